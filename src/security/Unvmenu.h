@@ -1,0 +1,77 @@
+#pragma once
+// The sign-in dialog: looks the user up through a connection of its own and hands the main
+// connection what its login needs. It becomes the wait window while the start-up runs.
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+class TFrmGnRepor;
+
+namespace db {
+class TDatabase;
+class TQuery;
+} // namespace db
+
+extern quint16 gIntentosFallidos;
+
+// The internal account of the sign-in connection, read once from the configuration folder.
+struct TCuentaInterna {
+    QString usuario;
+    QString clave;
+};
+// Reads interna.ini ([CUENTA] USUARIO, CLAVE). Refused when the file is missing, lacks a value,
+// or may be read by anyone but its owner.
+TCuentaInterna LeerCuentaInterna();
+extern TCuentaInterna gCuentaInterna;
+
+class TPasswordDlg : public QDialog {
+    Q_OBJECT
+public:
+    TPasswordDlg(TFrmGnRepor* owner, bool programaConArgumentos);
+    ~TPasswordDlg() override;
+
+    QLabel* Image1 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* ss = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Codigo = nullptr;
+    QLineEdit* Password = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QLabel* LblMesajeWait = nullptr;
+    QLabel* LblMesajeWaitSombra = nullptr;
+    db::TDatabase* Database1 = nullptr;
+    db::TQuery* QryConexion = nullptr;
+
+    quint16 FMaxIntentos = 3;
+
+    void OKBtnClick();
+    void CancelBtnClick();
+    void PValidarUsuario(const QString& codigo);
+    void PDriverConexion();
+    void PClavesConexion(bool encriptar);
+    bool FSeguridadActiva();
+    void Database1Login(QStringList& params);
+    // Turns the dialog into the wait window and back.
+    void PPresentacion(bool on);
+
+    // The dialog's result when it was used without being shown.
+    int ModalResult() const { return modalResult_; }
+
+private:
+    void fallo(const QString& texto);
+    void setModalResult(int result);
+
+    TFrmGnRepor* owner_;
+    bool programaConArgumentos_;
+    int modalResult_ = 0;
+};
+
+extern TPasswordDlg* PasswordDlg;
