@@ -26,7 +26,8 @@ struct CodePage {
             char* outp = out;
             size_t inLeft = 1, outLeft = sizeof out;
             char16_t unicode = static_cast<char16_t>(code);
-            if (cd != reinterpret_cast<iconv_t>(-1) && iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1))
+            if (cd != reinterpret_cast<iconv_t>(-1) &&
+                iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1))
                 unicode = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
                                                 (static_cast<unsigned char>(out[1]) << 8));
             toUnicode[static_cast<size_t>(code)] = unicode;

@@ -23,7 +23,8 @@ QString findCaseless(const QString& base, const QString& relative)
         const QDir dir(path);
         QString found = part;
         if (!dir.exists(part)) {
-            const QStringList entries = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            const QStringList entries =
+                dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
             for (const QString& entry : entries)
                 if (entry.compare(part, Qt::CaseInsensitive) == 0) {
                     found = entry;
@@ -51,7 +52,8 @@ QString LocalPath(const QString& storedPath)
     const QRegularExpressionMatch m = configPrefix.match(path);
     if (m.hasMatch()) return ConfigFile(path.mid(m.capturedLength()));
     if (path.isEmpty() || QFileInfo(path).isAbsolute()) return path;
-    static const QRegularExpression drive(QStringLiteral("^[a-z]:/"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression drive(QStringLiteral("^[a-z]:/"),
+                                          QRegularExpression::CaseInsensitiveOption);
     if (drive.match(path).hasMatch()) return path;
     return ConfigFile(path);
 }

@@ -21,13 +21,28 @@ TIniFile TIniFile::FromText(const QString& text)
     return ini;
 }
 
+namespace {
+
+// Windows drops one pair of matching quotes around a value.
+QString unquoted(const QString& value)
+{
+    if (value.size() < 2) return value;
+    const QChar first = value.front();
+    if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
 void TIniFile::parse(const QString& text)
 {
     Section* current = nullptr;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
@@ -41,7 +56,7 @@ void TIniFile::parse(const QString& text)
         if (!current) continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+        const QString value = eq < 0 ? QString() : unquoted(line.mid(eq + 1).trimmed());
         current->entries.push_back({key, value});
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // INI files read with Windows profile rules: section and key names without regard to case,
-// values raw (no escapes, no lists), ';' and '#' comment lines, file order kept.
+// values raw (no escapes, no lists; one pair of enclosing quotes dropped), ';' and '#' comment
+// lines, file order kept.
 // Text is UTF-8 when the file is valid UTF-8, else Windows-1252.
 
 #include <QString>
