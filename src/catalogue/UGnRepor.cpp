@@ -1,8 +1,13 @@
 #include "catalogue/UGnRepor.h"
 
+#include "common/Iconos.h"
+#include "platform/db/DBControls.h"
 #include "platform/suite/NvControls.h"
+#include "platform/suite/NvNavegador.h"
+#include "platform/vcl/ActnList.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,14 +23,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString gPrograma;
-QString gUsuario;
-QString gTipoUsuario;
-QString gEmpresa;
-QString gPermBorrar, gPermModificar, gPermAdicionar, gPermConsultar, gPermReportes;
-QString gNombreRed;
-std::array<QString, 101> gTitulos;
-
 TFrmGnRepor* FrmGnRepor = nullptr;
 
 namespace {
@@ -33,14 +30,7 @@ namespace {
 QAction* accion(QObject* owner, const char* name, const QString& caption, const QString& hint = {},
                 const QKeySequence& shortcut = {})
 {
-    auto* action = new QAction(caption, owner);
-    action->setObjectName(QLatin1String(name));
-    if (!hint.isEmpty()) {
-        action->setToolTip(hint);
-        action->setStatusTip(hint);
-    }
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    return action;
+    return vcl::MakeAction(owner, {QLatin1String(name), caption, hint, shortcut});
 }
 
 QLabel* panelEstado(QWidget* parent, const char* name, int width)
@@ -53,25 +43,24 @@ QLabel* panelEstado(QWidget* parent, const char* name, int width)
     return panel;
 }
 
-QTableView* rejilla(QWidget* parent, const char* name)
+db::TDBGrid* rejilla(QWidget* parent, const char* name)
 {
-    auto* grid = new QTableView(parent);
+    auto* grid = new db::TDBGrid(parent);
     grid->setObjectName(QLatin1String(name));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->verticalHeader()->setDefaultSectionSize(20);
     return grid;
 }
 
 } // namespace
 
-TFrmGnRepor::TFrmGnRepor(QWidget* parent) : QMainWindow(parent)
+TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
+    : QMainWindow(parent), argumentos_(std::move(argumentos))
 {
     FrmGnRepor = this;
     setObjectName(QStringLiteral("FrmGnRepor"));
     setWindowTitle(QStringLiteral("NUVREL Report"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    CrearDatos();
     CrearAcciones();
     CrearMenu();
     auto* central = new QWidget(this);
@@ -84,12 +73,8 @@ TFrmGnRepor::TFrmGnRepor(QWidget* parent) : QMainWindow(parent)
     CrearBarraEstado();
     layout->addWidget(PnlMenu);
     layout->addWidget(Panel2, 1);
+    connect(ActSalir, &QAction::triggered, this, [this] { ActSalirExecute(); });
     setFixedSize(794, 527 + menuBar()->sizeHint().height());
-}
-
-TFrmGnRepor::~TFrmGnRepor()
-{
-    if (FrmGnRepor == this) FrmGnRepor = nullptr;
 }
 
 void TFrmGnRepor::CrearAcciones()
@@ -128,6 +113,16 @@ void TFrmGnRepor::CrearAcciones()
     ActExportarParadox = accion(this, "Paradox1", QStringLiteral("Paradox"));
     ActCalculadora = accion(this, "MenuItem18", QStringLiteral("Calculadora"), {}, QKeySequence(Qt::Key_F12));
     ActAcercaDe = accion(this, "MenuItem20", QStringLiteral("Acerca de Nuvrel"));
+
+    using iconos::Glifo;
+    const std::pair<QAction*, Glifo> glifos[] = {
+        {ActReportNuevo, Glifo::ReporteNuevo}, {ActMaestroMenu, Glifo::MaestroMenu}, {ActDesign, Glifo::Diseno},
+        {ActOpenDiseno, Glifo::AbrirDiseno},   {ActNuevaGrafica, Glifo::Grafica},    {ActCombiWord, Glifo::Word},
+        {ActExpExcel1, Glifo::Excel},          {ActExpExcel2, Glifo::Excel},         {ActExpExcel3, Glifo::ExcelFilas},
+        {ActShazam, Glifo::Asistente},         {ActGenerarReport, Glifo::GenerarReporte},
+        {ActAyuda, Glifo::Ayuda},              {ActNuevoSQL, Glifo::NuevoSql},       {ActEjecutarSQL, Glifo::EjecutarSql},
+    };
+    for (const auto& [action, glifo] : glifos) action->setIcon(iconos::Icono(glifo));
 }
 
 void TFrmGnRepor::CrearMenu()
@@ -204,37 +199,48 @@ void TFrmGnRepor::CrearPanelSuperior()
     ToolBar1->addSeparator();
     ToolBar1->addAction(ActShazam);
     ToolBar1->addSeparator();
-    DBNFrm = new QWidget(ToolBar1);
+    DBNFrm = new TNNavegador(ToolBar1);
     DBNFrm->setObjectName(QStringLiteral("DBNFrm"));
+    DBNFrm->SetDataSource(dtsFrm);
+    // The result is never edited: the grid's navigator only moves.
+    for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit, TNNavegador::nbPost,
+                       TNNavegador::nbCancel})
+        DBNFrm->SetVisibleButton(boton, false);
     ToolBar1->addWidget(DBNFrm);
     DBQbe1 = new QToolButton(ToolBar1);
     DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
     DBQbe1->setToolTip(QStringLiteral("Query by Example"));
     DBQbe1->setStatusTip(QStringLiteral("Query by Example"));
-    DBQbe1->setText(QStringLiteral("QBE"));
+    DBQbe1->setIcon(iconos::Icono(iconos::Glifo::Qbe));
+    DBQbe1->setAutoRaise(true);
     ToolBar1->addWidget(DBQbe1);
     ToolBar1->addAction(ActGenerarReport);
     NotasNuvrel = new TNNotas(ToolBar1);
     NotasNuvrel->setObjectName(QStringLiteral("NotasNuvrel"));
     NotasNuvrel->TituloForma = QStringLiteral("Nuvrel Report");
     NotasNuvrel->Forma = QStringLiteral("FrmGnRepor");
+    NotasNuvrel->SetGlyph(iconos::Icono(iconos::Glifo::Notas));
     ToolBar1->addWidget(NotasNuvrel);
     ToolBar1->addAction(ActAyuda);
+    ToolBar1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     left->addWidget(ToolBar1);
     cmbEmpresa = new TNvCmbCodigo(PnlMenu);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     cmbEmpresa->setFixedWidth(410);
     cmbEmpresa->setStyleSheet(QStringLiteral("QComboBox { background-color: #ffffe1; }"));
-    left->addWidget(cmbEmpresa);
+    connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaChange(); });
+    left->addWidget(cmbEmpresa, 0, Qt::AlignLeft);
     row->addLayout(left, 1);
     PnlNuvrel = new QWidget(PnlMenu);
     PnlNuvrel->setObjectName(QStringLiteral("PnlNuvrel"));
+    PnlNuvrel->setFixedWidth(160);
     auto* logoLayout = new QVBoxLayout(PnlNuvrel);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     ImgNuvrel = new QLabel(PnlNuvrel);
     ImgNuvrel->setObjectName(QStringLiteral("ImgNuvrel"));
     ImgNuvrel->setToolTip(QStringLiteral("Acerca de Nuvrel"));
     ImgNuvrel->setStatusTip(QStringLiteral("Acerca de Nuvrel"));
+    ImgNuvrel->setPixmap(iconos::Logo(150, 56));
     logoLayout->addWidget(ImgNuvrel);
     row->addWidget(PnlNuvrel);
 }
@@ -250,6 +256,7 @@ void TFrmGnRepor::CrearAreaTrabajo()
     auto* stacked = new QStackedLayout(stack);
     stacked->setStackingMode(QStackedLayout::StackAll);
     DBGFrm = rejilla(stack, "DBGFrm");
+    DBGFrm->SetDataSource(dtsFrm);
 
     ScBFrm = new QWidget(stack);
     ScBFrm->setObjectName(QStringLiteral("ScBFrm"));
@@ -276,6 +283,7 @@ void TFrmGnRepor::CrearAreaTrabajo()
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     PgCDatos->addTab(ListBox1, QStringLiteral("Campos"));
     DBGrid1 = rejilla(PgCDatos, "DBGrid1");
+    DBGrid1->SetDataSource(dtsFrm);
     PgCDatos->addTab(DBGrid1, QStringLiteral("Datos"));
 
     auto* sqlTab = new QWidget(PgCDatos);
@@ -303,6 +311,8 @@ void TFrmGnRepor::CrearAreaTrabajo()
     buttons->addStretch(1);
     upperLayout->addLayout(buttons);
     DBGrid2 = rejilla(splitter, "DBGrid2");
+    DBGrid2->SetDataSource(DtsSQL);
+    DBGrid2->Model()->SetShowFieldNames(true);
     splitter->addWidget(upper);
     splitter->addWidget(DBGrid2);
     sqlLayout->addWidget(splitter);
@@ -333,7 +343,3 @@ void TFrmGnRepor::CrearBarraEstado()
     Panel2->layout()->addWidget(PnlStatus);
 }
 
-void TFrmGnRepor::PLimpiarBotones()
-{
-    for (QToolButton* b : {SpeedButton3, SpbSQL, SpeedButton1}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-}

@@ -1,10 +1,14 @@
 #pragma once
 // The main window of the report tool.
 
+#include "common/Sesion.h"
+
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
-#include <array>
+#include <exception>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -18,24 +22,30 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
+class TNNavegador;
 class TNNotas;
 class TNvCmbCodigo;
 class TNvListCodigo;
 
-// Signed-in session values, kept for the whole run.
-extern QString gPrograma;
-extern QString gUsuario;
-extern QString gTipoUsuario;
-extern QString gEmpresa;
-extern QString gPermBorrar, gPermModificar, gPermAdicionar, gPermConsultar, gPermReportes;
-extern QString gNombreRed;
-extern std::array<QString, 101> gTitulos;
+namespace db {
+class TDatabase;
+class TDataSource;
+class TDBGrid;
+class TQuery;
+} // namespace db
 
 class TFrmGnRepor : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFrmGnRepor(QWidget* parent = nullptr);
+    // The program's command-line arguments, without the program name.
+    explicit TFrmGnRepor(QStringList argumentos = {}, QWidget* parent = nullptr);
     ~TFrmGnRepor() override;
+
+    // The start-up. Gives the exit code when the program is to end at once, nothing when the
+    // window may be shown (Application->Terminated() may still ask the program to end).
+    std::optional<int> FormCreate();
+    // Exit code of a start-up that failed after the sign-in.
+    static constexpr int kCodigoFalloInicio = 2;
 
     // Connection facts the sign-in dialog writes for the main connection's login.
     QString FDriverBD;
@@ -47,25 +57,25 @@ public:
     TNvCmbCodigo* cmbEmpresa = nullptr;
     QWidget* PnlNuvrel = nullptr;
     QLabel* ImgNuvrel = nullptr;
-    QWidget* DBNFrm = nullptr;
+    TNNavegador* DBNFrm = nullptr;
     QToolButton* DBQbe1 = nullptr;
     TNNotas* NotasNuvrel = nullptr;
 
     // Work area.
     QWidget* Panel2 = nullptr;
-    QTableView* DBGFrm = nullptr;
+    db::TDBGrid* DBGFrm = nullptr;
     QWidget* ScBFrm = nullptr;
     QTabWidget* PageControl2 = nullptr;
     QTreeView* NVDBTree2 = nullptr;
     QTreeWidget* TVCampos = nullptr;
     QTabWidget* PgCDatos = nullptr;
     TNvListCodigo* ListBox1 = nullptr;
-    QTableView* DBGrid1 = nullptr;
+    db::TDBGrid* DBGrid1 = nullptr;
     QPlainTextEdit* MemoSQL = nullptr;
     QToolButton* SpeedButton3 = nullptr;
     QToolButton* SpbSQL = nullptr;
     QToolButton* SpeedButton1 = nullptr;
-    QTableView* DBGrid2 = nullptr;
+    db::TDBGrid* DBGrid2 = nullptr;
 
     // Status bar.
     QWidget* PnlStatus = nullptr;
@@ -107,14 +117,61 @@ public:
     QAction* ActCalculadora = nullptr;
     QAction* ActAcercaDe = nullptr;
 
+    // Databases and queries.
+    db::TDatabase* Dtbnuvrel = nullptr;
+    db::TQuery* QryRmenu = nullptr;
+    db::TQuery* Query1 = nullptr;
+    db::TQuery* QrySQL = nullptr;
+    db::TQuery* QryGnUempr = nullptr;
+    db::TQuery* QryGnUsuar = nullptr;
+    db::TQuery* QryPermiso = nullptr;
+    db::TDataSource* DataSource3 = nullptr;
+    db::TDataSource* dtsFrm = nullptr;
+    db::TDataSource* DtsSQL = nullptr;
+
+    void FormShow();
+    void FormPaint();
+    void FormClose();
+    void ActSalirExecute();
+    void MostrarAyuda();
+    void AppException(const std::exception& error);
+    void DtbnuvrelBeforeConnect();
+    void DtbnuvrelLogin(QStringList& params);
+    void PPresentacion(bool on);
+    void PCrearTablaLocal();
+    void PInfoBde();
     void PLimpiarBotones();
+    QString FUsuarioRed();
+    bool FLineaComandos();
+
+    // Companies and permissions.
+    void PCargarEmpresa();
+    void PEmpresasUsuario(QStringList& codigos);
+    void PAbrirEmpresasUsuario(const QString& usuario);
+    void PgnVerificarPermisos();
+    void PEjePerm(const QString& modi, const QString& adic, const QString& borr, const QString& cons,
+                  const QString& repo);
+    void cmbEmpresaChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void CrearDatos();
+    void PSeleccionarEmpresaInicial();
+    void PSentenciaCatalogo(const QString& driverNuvrel7);
+    std::optional<int> PIngresar();
     void CrearAcciones();
     void CrearMenu();
     void CrearPanelSuperior();
     void CrearAreaTrabajo();
     void CrearBarraEstado();
+
+    QStringList argumentos_;
+    bool pintado_ = false;
+    bool primeraVezEmpresa_ = false;
 };
 
 extern TFrmGnRepor* FrmGnRepor;

@@ -2,7 +2,8 @@
 // The sign-in dialog: looks the user up through a connection of its own and hands the main
 // connection what its login needs. It becomes the wait window while the start-up runs.
 
-#include <QDialog>
+#include "platform/vcl/Forms.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,7 +12,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QFrame;
-class TFrmGnRepor;
 
 namespace db {
 class TDatabase;
@@ -30,10 +30,11 @@ struct TCuentaInterna {
 TCuentaInterna LeerCuentaInterna();
 extern TCuentaInterna gCuentaInterna;
 
-class TPasswordDlg : public QDialog {
+class TPasswordDlg : public TForm {
     Q_OBJECT
 public:
-    TPasswordDlg(TFrmGnRepor* owner, bool programaConArgumentos);
+    // The dialog writes the main connection's driver name and password into driverBD and claveBD.
+    TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, bool programaConArgumentos);
     ~TPasswordDlg() override;
 
     QLabel* Image1 = nullptr;
@@ -62,16 +63,14 @@ public:
     // Turns the dialog into the wait window and back.
     void PPresentacion(bool on);
 
-    // The dialog's result when it was used without being shown.
-    int ModalResult() const { return modalResult_; }
-
 private:
+    void crearComponentes();
     void fallo(const QString& texto);
-    void setModalResult(int result);
 
-    TFrmGnRepor* owner_;
+    QWidget* owner_;
+    QString& driverBD_;
+    QString& claveBD_;
     bool programaConArgumentos_;
-    int modalResult_ = 0;
 };
 
 extern TPasswordDlg* PasswordDlg;

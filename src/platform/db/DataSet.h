@@ -2,6 +2,8 @@
 // The data-set model every database object, grid, report and exporter of the program works on:
 // an ordered list of typed fields over a current record, moved by First/Next/Prior/Last.
 // Concrete data sets (queries, tables, in-memory sets) live beside this header.
+// Editing (Edit/Append/Insert/Post/Cancel/Delete) works on a record buffer kept here; a data set
+// that can store rows overrides canModify() and the row hooks.
 
 #include <QDate>
 #include <QDateTime>
@@ -38,7 +40,20 @@ QString fieldTypeName(TFieldType type);
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// Options of TDataSet::Locate.
+enum TLocateOption { loNone = 0, loCaseInsensitive = 1, loPartialKey = 2 };
+
 class TDataSet;
+
+// What a data set tells the controls bound to it.
+enum class TDataEvent { deOpened, deClosed, deScrolled, deStateChanged, deDataChanged };
+
+// A control's tie to a data set (grids, navigators, data sources). The data set does not own it.
+class TDataLink {
+public:
+    virtual ~TDataLink() = default;
+    virtual void DataEvent(TDataSet* dataSet, TDataEvent event) = 0;
+};
 
 // A column of a data set. Values are read from the data set's current record.
 class TField {
@@ -59,6 +74,11 @@ public:
     void SetDisplayWidth(int chars) { displayWidth_ = chars; }
     bool Visible() const { return visible_; }
     void SetVisible(bool visible) { visible_ = visible; }
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    // A required field refuses a Post while it is null ("Field 'F' must have a value").
+    bool Required() const { return required_; }
+    void SetRequired(bool required) { required_ = required; }
 
     QVariant Value() const;
     bool IsNull() const;
@@ -68,6 +88,20 @@ public:
     bool AsBoolean() const;
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
+
+    // Writing needs the data set in edit or insert mode. The value is converted to the field's type
+    // (EConvertError for text that is not a number or a date; a range error for an integer that
+    // does not fit); text longer than a string field's Size is cut to Size.
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& value) { SetValue(value); }
+    void SetAsInteger(qint64 value) { SetValue(value); }
+    void SetAsFloat(double value) { SetValue(value); }
+    void SetAsBoolean(bool value) { SetValue(value); }
+    void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+    void Clear() { SetValue(QVariant()); }
+
+    // The value as this field stores it (the conversion SetValue applies).
+    QVariant Converted(const QVariant& value) const;
 
 private:
     TDataSet* dataSet_;
@@ -79,6 +113,8 @@ private:
     QString label_;
     int displayWidth_ = 0;
     bool visible_ = true;
+    int tag_ = 0;
+    bool required_ = false;
 };
 
 // Base of every data set. Subclasses supply the rows; this class keeps the cursor,
@@ -118,9 +154,36 @@ public:
     // Random access for grids and exporters: the value of a column at a 0-based row.
     QVariant ValueAt(int row, int column) const;
 
+    // Editing. A data set that cannot store rows raises "Cannot modify a read-only dataset".
+    // Moving, Locate and a new Append/Insert post a modified record and cancel an unmodified one;
+    // Close drops an unposted record. Post and Cancel do nothing in browse mode.
+    bool CanModify() const { return canModify(); }
+    bool Modified() const { return modified_; }
+    void Edit();   // on an empty data set: Insert
+    void Append(); // a new record at the end
+    void Insert(); // a new record before the current one
+    void Post();
+    void Cancel();
+    void Delete();
+    // Makes the first record whose fields (names separated by ';') hold the values current.
+    // Numbers compare as numbers, dates as dates, text exactly unless the options say otherwise.
+    // Not found: false, and the cursor stays.
+    bool Locate(const QString& keyFields, const QVariantList& keyValues, int options = loNone);
+    bool Locate(const QString& keyField, const QVariant& keyValue, int options = loNone)
+    {
+        return Locate(keyField, QVariantList{keyValue}, options);
+    }
+
     std::function<void(TDataSet*)> BeforeOpen, AfterOpen, BeforeClose, AfterClose, AfterScroll;
+    std::function<void(TDataSet*)> BeforeInsert, AfterInsert, BeforeEdit, AfterEdit, BeforePost, AfterPost;
+    std::function<void(TDataSet*)> BeforeCancel, AfterCancel, BeforeDelete, AfterDelete;
+    // A record was just appended or inserted: the place to give fields their defaults.
+    std::function<void(TDataSet*)> OnNewRecord;
     // Called with every state change (open, close, edit, post, cancel).
     std::function<void(TDataSet*)> OnStateChange;
+
+    void AttachLink(TDataLink* link);
+    void DetachLink(TDataLink* link);
 
 protected:
     // Fills the field list (through AddField) and makes the rows available.
@@ -129,21 +192,43 @@ protected:
     virtual int recordCount() const = 0;
     virtual QVariant valueAt(int row, int column) const = 0;
 
+    // Row storage for editable data sets; values come converted, one per field.
+    virtual bool canModify() const { return false; }
+    virtual void insertRow(int row, std::vector<QVariant> values);
+    virtual void updateRow(int row, std::vector<QVariant> values);
+    virtual void deleteRow(int row);
+    // Forgets the cursor and any unposted record (after the rows were replaced).
+    void ResetCursor();
+
     void ClearFields();
     TField* AddField(const QString& name, TFieldType type, int size, int precision = 0);
     void SetState(TDataSetState state);
+    // Subclasses call this when a record's values change.
+    void NotifyLinks(TDataEvent event);
 
 private:
     friend class TField;
     QVariant currentValue(int column) const;
+    void setCurrentValue(int column, const QVariant& value);
     void moveTo(int row);
+    bool editing() const { return state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert; }
+    void checkActive() const;
+    void checkCanModify() const;
+    void checkBrowseMode();
+    void beginNewRecord(bool append);
+    void dropBuffer();
 
     QString name_;
+    std::vector<TDataLink*> links_;
     TDataSetState state_ = TDataSetState::dsInactive;
     std::vector<std::unique_ptr<TField>> fields_;
     int cursor_ = 0;
     bool eof_ = true;
     bool bof_ = true;
+    // The record being edited or inserted, and the row an inserted one takes.
+    std::vector<QVariant> buffer_;
+    int insertRow_ = 0;
+    bool modified_ = false;
 };
 
 } // namespace db

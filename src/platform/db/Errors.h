@@ -26,3 +26,19 @@ private:
     QString sqlState_;
     QString constraintName_;
 };
+
+namespace db {
+
+// The layer's own failures, in the forms the application's exception handler reads.
+// "V is not a valid value for field 'F'. The allowed range is L to H"
+EDatabaseError RangeError(const QString& field, double value, double low, double high);
+// "Field 'F' must have a value"
+EDatabaseError RequiredFieldError(const QString& field);
+// "'X' is not a valid integer value", "... floating point value", "... date and time",
+// "... boolean value"
+EConvertError InvalidIntegerError(const QString& text);
+EConvertError InvalidFloatError(const QString& text);
+EConvertError InvalidDateTimeError(const QString& text);
+EConvertError InvalidBooleanError(const QString& text);
+
+} // namespace db

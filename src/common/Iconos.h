@@ -1,0 +1,21 @@
+#pragma once
+// The program's pictures, drawn at run time so that they scale and need no image files.
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace iconos {
+
+enum class Glifo {
+    ReporteNuevo, MaestroMenu, Diseno, AbrirDiseno, Grafica, Word, Excel, ExcelFilas, Asistente,
+    GenerarReporte, Ayuda, Qbe, NuevoSql, EjecutarSql, Notas, NotasConAlertas, Carpeta, Reporte
+};
+
+QIcon Icono(Glifo glifo);
+// The logo of the top right corner.
+QPixmap Logo(int width, int height);
+// The background of the sign-in dialog.
+QPixmap FondoIngreso(int width, int height);
+
+} // namespace iconos

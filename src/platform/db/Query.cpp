@@ -1,0 +1,446 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/Database.h"
+#include "platform/db/EngineError.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Session.h"
+
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+// PostgreSQL type ids (pg_type.oid) of the columns the layer types.
+enum PgType {
+    pgBool = 16,
+    pgBytea = 17,
+    pgChar = 18,
+    pgName = 19,
+    pgInt8 = 20,
+    pgInt2 = 21,
+    pgInt4 = 23,
+    pgText = 25,
+    pgOid = 26,
+    pgFloat4 = 700,
+    pgFloat8 = 701,
+    pgBpchar = 1042,
+    pgVarchar = 1043,
+    pgDate = 1082,
+    pgTime = 1083,
+    pgTimestamp = 1114,
+    pgTimestamptz = 1184,
+    pgTimetz = 1266,
+    pgNumeric = 1700,
+    pgUuid = 2950,
+};
+
+struct TColumnType {
+    TFieldType type;
+    int size = 0;
+    int precision = 0;
+};
+
+// Text of a declared length is a string of that size; without one it is a memo.
+TColumnType textColumn(const QSqlField& field)
+{
+    if (field.length() > 0) return {TFieldType::ftString, field.length()};
+    return {TFieldType::ftMemo};
+}
+
+TColumnType postgresColumn(const QSqlField& field)
+{
+    switch (field.typeID()) {
+    case pgBool:
+        return {TFieldType::ftBoolean};
+    case pgBytea:
+        return {TFieldType::ftBlob};
+    case pgInt2:
+        return {TFieldType::ftSmallint};
+    case pgInt4:
+        return {TFieldType::ftInteger};
+    case pgInt8:
+    case pgOid:
+        return {TFieldType::ftLargeint};
+    case pgFloat4:
+    case pgFloat8:
+        return {TFieldType::ftFloat};
+    // A declared precision keeps its digits; a plain numeric is any number.
+    case pgNumeric:
+        if (field.length() > 0) return {TFieldType::ftBCD, field.length(), std::max(0, field.precision())};
+        return {TFieldType::ftFloat};
+    case pgDate:
+        return {TFieldType::ftDate};
+    case pgTime:
+    case pgTimetz:
+        return {TFieldType::ftTime};
+    case pgTimestamp:
+    case pgTimestamptz:
+        return {TFieldType::ftDateTime};
+    case pgChar:
+        return {TFieldType::ftString, 1};
+    case pgName:
+        return {TFieldType::ftString, 63};
+    case pgUuid:
+        return {TFieldType::ftString, 36};
+    case pgBpchar:
+    case pgVarchar:
+        return textColumn(field);
+    case pgText:
+        return {TFieldType::ftMemo};
+    default:
+        return {TFieldType::ftMemo};
+    }
+}
+
+TColumnType genericColumn(const QSqlField& field)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Bool:
+        return {TFieldType::ftBoolean};
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return {TFieldType::ftSmallint};
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return {TFieldType::ftInteger};
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return {TFieldType::ftLargeint};
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return {TFieldType::ftFloat};
+    case QMetaType::QDate:
+        return {TFieldType::ftDate};
+    case QMetaType::QTime:
+        return {TFieldType::ftTime};
+    case QMetaType::QDateTime:
+        return {TFieldType::ftDateTime};
+    case QMetaType::QByteArray:
+        return {TFieldType::ftBlob};
+    default:
+        return textColumn(field);
+    }
+}
+
+// A second column of the same name becomes NAME_1, NAME_2, ...
+QString uniqueName(const TDataSet& dataSet, const QString& name)
+{
+    if (!dataSet.FindField(name)) return name;
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1_%2").arg(name).arg(n);
+        if (!dataSet.FindField(candidate)) return candidate;
+    }
+}
+
+TFieldType typeOfValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return TFieldType::ftString;
+    case QMetaType::Bool:
+        return TFieldType::ftBoolean;
+    case QMetaType::Short:
+    case QMetaType::Int:
+        return TFieldType::ftInteger;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        return TFieldType::ftLargeint;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return TFieldType::ftFloat;
+    case QMetaType::QDate:
+        return TFieldType::ftDate;
+    case QMetaType::QTime:
+        return TFieldType::ftTime;
+    case QMetaType::QDateTime:
+        return TFieldType::ftDateTime;
+    case QMetaType::QByteArray:
+        return TFieldType::ftBlob;
+    default:
+        return TFieldType::ftUnknown;
+    }
+}
+
+QString chopTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+} // namespace
+
+void TParam::SetValue(const QVariant& value)
+{
+    value_ = value.isValid() && !value.isNull() ? value : QVariant();
+    const TFieldType type = typeOfValue(value);
+    if (type != TFieldType::ftUnknown) type_ = type;
+}
+
+TQuery::TQuery() = default;
+
+TQuery::~TQuery()
+{
+    Close();
+    releaseQuery();
+    TDatabase* database = database_;
+    database_ = nullptr;
+    unlinkFrom(database);
+}
+
+void TQuery::unlinkFrom(TDatabase* database)
+{
+    if (database && database != database_ && database != preparedOn_) database->detach(this);
+}
+
+void TQuery::SetDatabaseName(const QString& name)
+{
+    if (name == databaseName_) return;
+    if (Active()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    releaseQuery();
+    databaseName_ = name;
+}
+
+void TQuery::SetDatabase(TDatabase* database)
+{
+    if (database == database_) return;
+    if (Active()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    releaseQuery();
+    TDatabase* previous = database_;
+    database_ = database;
+    unlinkFrom(previous);
+    if (!database) return;
+    database->attach(this); // so that it can tell this query when it goes
+    databaseName_ = database->DatabaseName();
+}
+
+TDatabase* TQuery::Database() const
+{
+    return database_ ? database_ : Session().FindDatabase(databaseName_);
+}
+
+const TSqlParams& TQuery::parsed() const
+{
+    const QString text = SQLText();
+    if (text == parsed_.Text() && params_.size() == static_cast<size_t>(parsed_.Names().size()))
+        return parsed_;
+    TSqlParams fresh(text);
+    std::vector<std::unique_ptr<TParam>> params;
+    for (const QString& name : fresh.Names()) {
+        auto same = std::find_if(params_.begin(), params_.end(), [&](const std::unique_ptr<TParam>& p) {
+            return p && p->Name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (same != params_.end()) {
+            params.push_back(std::move(*same));
+            params.back()->name_ = name;
+        } else {
+            params.push_back(std::make_unique<TParam>(name));
+        }
+    }
+    params_ = std::move(params);
+    parsed_ = std::move(fresh);
+    return parsed_;
+}
+
+QString TQuery::StatementText() const
+{
+    return parsed().WithQuestionMarks();
+}
+
+int TQuery::ParamCount() const
+{
+    return static_cast<int>(parsed().Names().size());
+}
+
+TParam& TQuery::Params(int index)
+{
+    if (index < 0 || index >= ParamCount())
+        throw EDatabaseError(QStringLiteral("%1: parameter index %2 out of bounds (%3 parameters)")
+                                 .arg(Name().isEmpty() ? QStringLiteral("Query") : Name())
+                                 .arg(index)
+                                 .arg(ParamCount()));
+    return *params_[static_cast<size_t>(index)];
+}
+
+TParam* TQuery::FindParam(const QString& name)
+{
+    parsed();
+    for (const auto& param : params_)
+        if (param->Name().compare(name, Qt::CaseInsensitive) == 0) return param.get();
+    return nullptr;
+}
+
+TParam& TQuery::ParamByName(const QString& name)
+{
+    if (TParam* param = FindParam(name)) return *param;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+TDatabase* TQuery::connectedDatabase()
+{
+    TDatabase* database = database_;
+    if (!database) {
+        if (databaseName_.isEmpty())
+            throw EDatabaseError(
+                QStringLiteral("%1: no database given").arg(Name().isEmpty() ? "Query" : Name()));
+        database = Session().OpenDatabase(databaseName_);
+    }
+    database->Open();
+    if (!database->IsSQLBased())
+        throw EDatabaseError(QStringLiteral("Database '%1' holds local tables; SQL on them is not available")
+                                 .arg(database->DatabaseName()));
+    return database;
+}
+
+QSqlQuery& TQuery::preparedQuery()
+{
+    const TSqlParams& sql = parsed();
+    TDatabase* database = connectedDatabase();
+    if (query_ && preparedOn_ == database && preparedText_ == sql.Text()) return *query_;
+    releaseQuery();
+    const bool numbered = database->UsesNumberedMarks();
+    auto query = std::make_unique<QSqlQuery>(database->Connection());
+    query->setForwardOnly(false);
+    // A statement without parameters runs as it is: the server prepares only SELECT, INSERT,
+    // UPDATE, DELETE and VALUES, and the program also runs DDL and SET.
+    direct_ = sql.Names().isEmpty();
+    if (!direct_ && !query->prepare(numbered ? sql.WithNumberedMarks() : sql.WithQuestionMarks()))
+        throw MakeEngineError(query->lastError(), sql.Text());
+    query_ = std::move(query);
+    preparedOn_ = database;
+    preparedText_ = sql.Text();
+    preparedNumbered_ = numbered;
+    database->attach(this);
+    return *query_;
+}
+
+void TQuery::bindParams(QSqlQuery& query) const
+{
+    const TSqlParams& sql = parsed();
+    if (preparedNumbered_) {
+        for (size_t i = 0; i < params_.size(); ++i)
+            query.bindValue(static_cast<int>(i), params_[i]->Value());
+        return;
+    }
+    for (int use = 0; use < sql.OccurrenceCount(); ++use)
+        query.bindValue(use, params_[static_cast<size_t>(sql.ParamOfOccurrence(use))]->Value());
+}
+
+void TQuery::execute(QSqlQuery& query)
+{
+    if (!direct_) bindParams(query);
+    if (!(direct_ ? query.exec(preparedText_) : query.exec())) {
+        const EDBEngineError error = MakeEngineError(query.lastError(), preparedText_);
+        query.finish();
+        throw error;
+    }
+    rowsAffected_ = query.numRowsAffected();
+}
+
+void TQuery::Prepare()
+{
+    preparedQuery();
+}
+
+void TQuery::UnPrepare()
+{
+    Close();
+    releaseQuery();
+}
+
+void TQuery::releaseQuery()
+{
+    query_.reset();
+    TDatabase* previous = preparedOn_;
+    preparedOn_ = nullptr;
+    unlinkFrom(previous);
+    preparedText_.clear();
+    row_ = -1;
+}
+
+void TQuery::ExecSQL()
+{
+    if (Active()) throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    QSqlQuery& query = preparedQuery();
+    execute(query);
+    query.finish();
+}
+
+void TQuery::openData()
+{
+    QSqlQuery& query = preparedQuery();
+    execute(query);
+    if (!query.isSelect()) {
+        query.finish();
+        throw EDatabaseError(QStringLiteral("Error creating cursor handle: the statement returns no rows"));
+    }
+    addResultFields(query);
+    rowCount_ = std::max(0, query.size());
+    row_ = -1;
+}
+
+void TQuery::addResultFields(const QSqlQuery& query)
+{
+    const QSqlRecord record = query.record();
+    kinds_.clear();
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        const TColumnType column = preparedNumbered_ ? postgresColumn(field) : genericColumn(field);
+        AddField(uniqueName(*this, field.name()), column.type, column.size, column.precision);
+        if (preparedNumbered_ && field.typeID() == pgBpchar)
+            kinds_.push_back(TValueKind::trimmed);
+        else if (column.type == TFieldType::ftLargeint)
+            kinds_.push_back(TValueKind::largeint);
+        else
+            kinds_.push_back(TValueKind::plain);
+    }
+}
+
+void TQuery::closeData()
+{
+    if (query_) query_->finish();
+    rowCount_ = 0;
+    row_ = -1;
+}
+
+QVariant TQuery::valueAt(int row, int column) const
+{
+    if (row != row_) {
+        query_->seek(row);
+        row_ = row;
+    }
+    const QVariant value = query_->value(column);
+    if (value.isNull()) return QVariant();
+    switch (kinds_[static_cast<size_t>(column)]) {
+    case TValueKind::trimmed:
+        return chopTrailingBlanks(value.toString());
+    case TValueKind::largeint:
+        return QVariant(value.toLongLong());
+    case TValueKind::plain:
+        break;
+    }
+    return value;
+}
+
+void TQuery::databaseClosing()
+{
+    Close();
+    releaseQuery();
+}
+
+void TQuery::databaseGone(TDatabase* database)
+{
+    databaseClosing();
+    if (database_ == database) database_ = nullptr;
+}
+
+} // namespace db
