@@ -73,8 +73,11 @@ protected:
         if (!admin.Connected()) return;
         if (admin.InTransaction()) admin.Rollback();
         Exec("drop schema if exists " + schema + " cascade");
-        for (const QString& role : roles)
+        for (const QString& role : roles) {
+            Exec(QStringLiteral("revoke connect on database %1 from %2")
+                     .arg(Scalar("select current_database()").toString(), role));
             Exec("drop role if exists " + role);
+        }
     }
 
     int Exec(const QString& sql)
@@ -106,6 +109,8 @@ protected:
         const QString role = uniqueName("dbt_role");
         Exec(QStringLiteral("create role %1 login password '%2'").arg(role, password));
         roles << role;
+        // The demo database grants CONNECT to its own roles only.
+        Exec(QStringLiteral("grant connect on database %1 to %2").arg(Scalar("select current_database()").toString(), role));
         return role;
     }
 
