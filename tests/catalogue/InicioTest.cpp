@@ -37,7 +37,9 @@ TEST_P(Ingreso, FromTheCommandLine)
     const CasoIngreso& c = GetParam();
     EXPECT_EQ(start(c.argumentos), c.salida);
     EXPECT_EQ(gUsuario, c.usuario);
-    if (!c.clave.isNull()) EXPECT_EQ(window_->FClaveBD, c.clave);
+    if (!c.clave.isNull()) {
+        EXPECT_EQ(window_->FClaveBD, c.clave);
+    }
     if (c.primerMensaje.isEmpty()) {
         EXPECT_TRUE(shown_.empty()) << texts().join(QStringLiteral(" | ")).toStdString();
     } else {
