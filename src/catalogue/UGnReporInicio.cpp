@@ -2,6 +2,7 @@
 #include "catalogue/UGnRepor.h"
 
 #include "catalogue/ManejoErrores.h"
+#include "common/TablasLocales.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Database.h"
@@ -229,12 +230,7 @@ QString TFrmGnRepor::FUsuarioRed() { return vcl::NetworkUserName(); }
 
 void TFrmGnRepor::PPresentacion(bool on) { PasswordDlg->PPresentacion(on); }
 
-void TFrmGnRepor::PCrearTablaLocal()
-{
-    // The local report-definition table lives in the folder of "NuvrelLocal"; opening the alias
-    // checks that it is defined.
-    db::Session().AliasSettings(QStringLiteral("NuvrelLocal"));
-}
+void TFrmGnRepor::PCrearTablaLocal() { PCrearTablaRMenu(FCarpetaLocal()); }
 
 void TFrmGnRepor::PLimpiarBotones()
 {
@@ -245,7 +241,8 @@ void TFrmGnRepor::MostrarAyuda() { Panel7->setText(Application->Hint()); }
 
 void TFrmGnRepor::AppException(const std::exception& error)
 {
-    const TMensajeError mensaje = FMensajeExcepcion(error, {});
+    const TMensajeError mensaje =
+        FMensajeExcepcion(error, [](const QString& nombre) { return FTextoRestriccion(FCarpetaLocal(), nombre); });
     if (!mensaje.mostrar) return;
     MessageBeep();
     vcl::ShowErrorBox(mensaje.texto);

@@ -1,7 +1,12 @@
 // The start-up against the demo database: sign-in, companies, permissions and status captions.
 #include "InicioFixture.h"
 
+#include "common/TablasLocales.h"
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Query.h"
+#include "platform/files/Table.h"
+#include "platform/files/TableFiles.h"
 #include "platform/suite/Gnfunci.h"
 #include "platform/suite/NvControls.h"
 #include "platform/suite/NvNavegador.h"
@@ -287,6 +292,48 @@ TEST_F(SeguridadEncriptada, LowerCaseSIsNotEncrypted)
     attempt({"TSEGU/clave1"});
     EXPECT_EQ(start({}), TFrmGnRepor::kCodigoFalloInicio);
     EXPECT_EQ(window_->FClaveBD, QStringLiteral("clave1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InicioTest, LocalReportTableIsCreatedWithItsColumns)
+{
+    ASSERT_EQ(start({"ANA", "ana2024"}), std::nullopt);
+    const QString tabla = files::FindParadoxTable(FCarpetaLocal(), QStringLiteral("gn_rmenu"));
+    ASSERT_FALSE(tabla.isEmpty());
+    auto lector = files::OpenTable(files::TableFormat::Paradox, tabla);
+    QStringList nombres;
+    for (const auto& campo : lector->Fields()) nombres << campo.name;
+    EXPECT_EQ(nombres, QStringList({"Cod_menu", "Tip_opci", "Nom_menu", "Acu_menu", "Sql_dato", "Nom_camp",
+                                    "Nom_codi", "Plan_word", "Plan_exce"}));
+}
+
+TEST_F(InicioTest, DuplicateKeyShowsTheTextOfTheLocalConstraintTable)
+{
+    ASSERT_EQ(start({"ANA", "ana2024"}), std::nullopt);
+    db::TQuery insercion;
+    insercion.SetDatabaseName(QStringLiteral("DBNuvrel"));
+    insercion.SQL() << QStringLiteral("insert into gn_rmenu (cod_menu, tip_opci, nom_menu, acu_menu)")
+                    << QStringLiteral("select cod_menu, 'C', 'Copia', 0 from gn_rmenu limit 1");
+    try {
+        insercion.ExecSQL();
+        FAIL() << "the duplicate was accepted";
+    } catch (const std::exception& error) {
+        Application->HandleException(error);
+    }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].type, mtError);
+    EXPECT_EQ(shown_[0].text, QStringLiteral("Registro duplicado\r\rYa existe una opción del menú con ese código"));
+    EXPECT_EQ(vcl::MessageBoxes::BeepCount() > 0, true);
+}
+
+TEST_F(InicioTest, BeginningOfTableIsNotShown)
+{
+    ASSERT_EQ(start({"ANA", "ana2024"}), std::nullopt);
+    Application->HandleException(EDatabaseError(QStringLiteral("At beginning of table")));
+    EXPECT_TRUE(shown_.empty());
 }
 
 } // namespace

@@ -1,0 +1,96 @@
+#pragma once
+// Paradox tables (.DB) with their memo files (.MB), through pxlib.
+//
+// Written as Paradox 7 tables without a key, code page 1252 in the header, field names of up to 25
+// characters. Column types by kind:
+//   String (1..255)  A size       String (0 or over 255)  M (memo)
+//   SmallInt         S            Integer                 I (long)
+//   LargeInt, Float, Number       N (number, a double; a LargeInt beyond 2^53 is refused)
+//   Date  D          Time  T      DateTime  @ (timestamp)  Logical  L
+//   Memo  M          Blob  B      (memos keep their first 64 bytes in the table, the rest in the .MB)
+//
+// pxlib writes the .DB and the .MB. The .MB is read here rather than through pxlib: pxlib 0.6.8
+// aborts the process on any .MB that holds sub-allocated blocks (the ones every small memo goes
+// to). pxlib trusts the header it reads, so the header and the block chain are checked here first.
+
+#include "platform/files/Table.h"
+
+#include <QFile>
+#include <QVector>
+
+struct px_doc;
+
+namespace files {
+
+// The first failure pxlib reports through its error handler.
+struct PxErrors {
+    QString first;
+};
+
+class ParadoxWriter : public TableWriter {
+public:
+    ParadoxWriter(const QString& fileName, const QList<FieldDef>& fields);
+    ~ParadoxWriter() override;
+
+private:
+    struct Column {
+        int type;
+        int length;
+        int offset;
+        Kind source;
+    };
+
+    void writeRow(const Row& row) override;
+    void finish() override;
+    void encode(int column, const QVariant& value, char* slot);
+    [[noreturn]] void failWriting(const QString& what);
+    void flushStream(void* file);
+
+    px_doc* doc_ = nullptr;
+    PxErrors errors_;
+    QVector<Column> columns_;
+    QByteArray record_;
+    QString memoFile_;
+};
+
+class ParadoxReader : public TableReader {
+public:
+    explicit ParadoxReader(const QString& fileName);
+    ~ParadoxReader() override;
+
+    int RecordCount() const { return recordCount_; }
+    // The code page the header names (1252 for the tables this layer writes).
+    int CodePage() const { return codePage_; }
+    bool Next(Row& row) override;
+
+private:
+    struct Column {
+        int type;
+        int offset;
+        int length;
+        int decimals;
+    };
+
+    void checkHeader(const QByteArray& head, qint64 fileSize);
+    void checkBlocks(qint64 fileSize);
+    QVariant decode(int column, char* record);
+    QVariant decodeBcd(const char* slot, int decimals) const;
+    QByteArray readBlob(int column, const char* slot);
+    void openMemo();
+
+    px_doc* doc_ = nullptr;
+    PxErrors errors_;
+    QFile memo_;
+    QVector<Column> columns_;
+    QByteArray record_;
+    int recordCount_ = 0;
+    int recordsRead_ = 0;
+    int codePage_ = 1252;
+    int recordSize_ = 0;
+    int headerSize_ = 0;
+    int blockSize_ = 0;
+    int fileBlocks_ = 0;
+    int firstBlock_ = 0;
+};
+
+} // namespace files

@@ -1,0 +1,165 @@
+#include "platform/files/PendingFiles.h"
+
+#include "platform/vcl/Exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace files {
+
+namespace {
+
+QString nativeName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+
+QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// The temporary name is hidden and unique, in the same folder so that the rename stays on one
+// file system.
+QString temporaryNameFor(const QString& target)
+{
+    const QFileInfo info(target);
+    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return info.absoluteDir().filePath(QStringLiteral(".~%1.%2.tmp").arg(info.fileName(), suffix));
+}
+
+void syncToDisk(const QString& fileName)
+{
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY);
+    if (fd < 0) throw Exception(WriteErrorText(fileName, systemError()));
+    const bool synced = ::fsync(fd) == 0;
+    const QString reason = synced ? QString() : systemError();
+    ::close(fd);
+    if (!synced) throw Exception(WriteErrorText(fileName, reason));
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool matchesAny(const QString& extension, const QStringList& patterns)
+{
+    for (const QString& pattern : patterns) {
+        const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(pattern),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (re.match(extension).hasMatch()) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QString WriteErrorText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("No se puede escribir el archivo %1: %2").arg(nativeName(fileName), reason);
+}
+
+QString ReadErrorText(const QString& fileName, const QString& reason)
+{
+    return QStringLiteral("El archivo %1 no es válido: %2").arg(nativeName(fileName), reason);
+}
+
+PendingFiles::PendingFiles(QString target, QStringList companionPatterns)
+    : target_(std::move(target)), companionPatterns_(std::move(companionPatterns))
+{
+}
+
+PendingFiles::~PendingFiles() { Discard(); }
+
+QString PendingFiles::Add(const QString& target)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name = temporaryNameFor(target);
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.close();
+            entries_.append({name, target});
+            return name;
+        }
+        if (!QFileInfo::exists(name)) throw Exception(WriteErrorText(target, file.errorString()));
+    }
+    throw Exception(WriteErrorText(target, QStringLiteral("no se pudo crear un archivo temporal")));
+}
+
+void PendingFiles::Discard()
+{
+    for (const Entry& entry : std::as_const(entries_)) QFile::remove(entry.temporary);
+    entries_.clear();
+}
+
+void PendingFiles::Commit()
+{
+    try {
+        for (const Entry& entry : std::as_const(entries_)) syncToDisk(entry.temporary);
+        placeAll();
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    QStringList placed;
+    for (const Entry& entry : std::as_const(entries_)) placed.append(QFileInfo(entry.target).absoluteFilePath());
+    entries_.clear();
+    removeStaleCompanions(placed);
+}
+
+// Each existing target is first moved aside, so that a failed rename can restore the old table
+// whole instead of leaving new and old files mixed.
+void PendingFiles::placeAll()
+{
+    struct Backup {
+        QString target;
+        QString saved;
+    };
+    QVector<Backup> backups;
+    QStringList placed;
+    auto rollBack = [&] {
+        for (const QString& target : std::as_const(placed)) QFile::remove(target);
+        for (const Backup& backup : std::as_const(backups)) renameOver(backup.saved, backup.target);
+    };
+    for (const Entry& entry : std::as_const(entries_)) {
+        if (!QFileInfo::exists(entry.target)) continue;
+        const QString saved = temporaryNameFor(entry.target);
+        if (!renameOver(entry.target, saved)) {
+            const QString reason = systemError();
+            rollBack();
+            throw Exception(WriteErrorText(entry.target, reason));
+        }
+        backups.append({entry.target, saved});
+    }
+    for (const Entry& entry : std::as_const(entries_)) {
+        if (!renameOver(entry.temporary, entry.target)) {
+            const QString reason = systemError();
+            rollBack();
+            throw Exception(WriteErrorText(entry.target, reason));
+        }
+        placed.append(entry.target);
+    }
+    for (const Backup& backup : std::as_const(backups)) QFile::remove(backup.saved);
+}
+
+void PendingFiles::removeStaleCompanions(const QStringList& placed) const
+{
+    const QFileInfo main(target_);
+    const QDir folder = main.absoluteDir();
+    const QString base = main.completeBaseName();
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QFileInfo info(folder.filePath(name));
+        if (info.completeBaseName().compare(base, Qt::CaseInsensitive) != 0) continue;
+        if (!matchesAny(info.suffix(), companionPatterns_)) continue;
+        if (info.absoluteFilePath() == main.absoluteFilePath() || placed.contains(info.absoluteFilePath()))
+            continue;
+        QFile::remove(info.absoluteFilePath());
+    }
+}
+
+} // namespace files

@@ -1,0 +1,204 @@
+#include "platform/files/Values.h"
+
+#include "platform/vcl/Ansi.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+#include <iconv.h>
+#include <limits>
+
+namespace files {
+
+namespace {
+
+bool isIntegerType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Rounds a decimal written as sign, integer digits and fraction digits to `decimals` places.
+QString roundDecimal(bool negative, QString whole, QString fraction, int decimals)
+{
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    const bool roundUp = fraction.size() > decimals && fraction.at(decimals) >= QLatin1Char('5');
+    fraction = fraction.left(decimals).leftJustified(decimals, QLatin1Char('0'));
+    QString digits = whole + fraction;
+    if (roundUp) {
+        int i = digits.size() - 1;
+        while (i >= 0 && digits.at(i) == QLatin1Char('9')) digits[i--] = QLatin1Char('0');
+        if (i < 0)
+            digits.prepend(QLatin1Char('1'));
+        else
+            digits[i] = QChar(digits.at(i).unicode() + 1);
+    }
+    QString integerPart = digits.left(digits.size() - decimals);
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0'))) integerPart.remove(0, 1);
+    const QString fractionPart = digits.right(decimals);
+    QString text = integerPart;
+    if (decimals > 0) text += QLatin1Char('.') + fractionPart;
+    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return negative && !zero ? QLatin1Char('-') + text : text;
+}
+
+std::optional<QString> decimalFromText(const QString& text, int decimals)
+{
+    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return std::nullopt;
+    return roundDecimal(m.captured(1) == QLatin1String("-"), m.captured(2), m.captured(3), decimals);
+}
+
+} // namespace
+
+bool IsNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+
+std::optional<qint64> ToInt64(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::ULongLong) {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (isIntegerType(value)) return value.toLongLong();
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (ok) return n;
+    }
+    const std::optional<double> d = ToDouble(value);
+    if (!d || std::floor(*d) != *d || std::fabs(*d) >= 9.2e18) return std::nullopt;
+    return static_cast<qint64>(*d);
+}
+
+std::optional<double> ToDouble(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool) return std::nullopt;
+    bool ok = false;
+    const double d = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
+                                                          : value.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+std::optional<bool> ToBool(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool) return value.toBool();
+    if (isIntegerType(value)) {
+        const qint64 n = value.toLongLong();
+        if (n == 0 || n == 1) return n == 1;
+        return std::nullopt;
+    }
+    const QString text = value.toString().trimmed().toUpper();
+    if (text == QLatin1String("T") || text == QLatin1String("TRUE") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("F") || text == QLatin1String("FALSE") || text == QLatin1String("0"))
+        return false;
+    return std::nullopt;
+}
+
+std::optional<QDate> ToDate(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDate) return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
+    if (value.typeId() == QMetaType::QString) {
+        const QDate date = QDate::fromString(value.toString().trimmed().left(10), Qt::ISODate);
+        if (date.isValid()) return date;
+    }
+    return std::nullopt;
+}
+
+std::optional<QTime> ToTime(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QTime) return value.toTime();
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().time();
+    if (value.typeId() == QMetaType::QString) {
+        const QTime time = QTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (time.isValid()) return time;
+    }
+    return std::nullopt;
+}
+
+std::optional<QDateTime> ToDateTime(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QDateTime) return value.toDateTime();
+    if (value.typeId() == QMetaType::QDate) return QDateTime(value.toDate(), QTime(0, 0));
+    if (value.typeId() == QMetaType::QString) {
+        const QDateTime stamp = QDateTime::fromString(value.toString().trimmed(), Qt::ISODateWithMs);
+        if (stamp.isValid()) return stamp;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> DecimalText(const QVariant& value, int decimals)
+{
+    if (value.typeId() == QMetaType::Bool) return std::nullopt;
+    if (isIntegerType(value)) {
+        const QString whole = value.typeId() == QMetaType::ULongLong
+                                  ? QString::number(value.toULongLong())
+                                  : QString::number(value.toLongLong());
+        return decimalFromText(whole, decimals);
+    }
+    if (value.typeId() == QMetaType::QString) return decimalFromText(value.toString(), decimals);
+    const std::optional<double> d = ToDouble(value);
+    if (!d) return std::nullopt;
+    // Enough digits past the point for the one rounding below to see what the double holds.
+    return decimalFromText(QString::number(*d, 'f', std::max(decimals + 1, 17)), decimals);
+}
+
+QString DecodeCodePage(const QByteArray& bytes, int codePage)
+{
+    if (codePage == 1252 || codePage == 0 || bytes.isEmpty()) return vcl::FromAnsi(bytes);
+    const QByteArray name = "CP" + QByteArray::number(codePage);
+    iconv_t cd = iconv_open("UTF-16LE", name.constData());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return vcl::FromAnsi(bytes);
+    QByteArray in = bytes;
+    QByteArray out(bytes.size() * 4 + 4, Qt::Uninitialized);
+    char* inp = in.data();
+    char* outp = out.data();
+    size_t inLeft = static_cast<size_t>(in.size());
+    size_t outLeft = static_cast<size_t>(out.size());
+    const size_t result = iconv(cd, &inp, &inLeft, &outp, &outLeft);
+    iconv_close(cd);
+    if (result == static_cast<size_t>(-1)) return vcl::FromAnsi(bytes);
+    const qsizetype produced = out.size() - static_cast<qsizetype>(outLeft);
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData()), produced / 2);
+}
+
+QStringList UniqueNames(const QStringList& wanted, int maxLength,
+                        const std::function<QString(const QString&)>& clean)
+{
+    QStringList names;
+    QSet<QString> taken;
+    for (const QString& name : wanted) {
+        const QString base = clean(name).left(maxLength);
+        QString candidate = base;
+        for (int n = 1; taken.contains(candidate.toUpper()); ++n) {
+            const QString suffix = QStringLiteral("_%1").arg(n);
+            candidate = base.left(maxLength - suffix.size()) + suffix;
+        }
+        taken.insert(candidate.toUpper());
+        names.append(candidate);
+    }
+    return names;
+}
+
+// Julian day 1721426 is 1 January of year 1 in the proleptic Gregorian calendar.
+qint64 ParadoxDay(const QDate& date) { return date.toJulianDay() - 1721425; }
+
+QDate FromParadoxDay(qint64 day) { return QDate::fromJulianDay(day + 1721425); }
+
+} // namespace files

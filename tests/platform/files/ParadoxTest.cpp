@@ -1,0 +1,173 @@
+// Paradox tables: memos read back by pxlib itself, the local report-definition table with many small
+// memos, and malformed files.
+
+#include "FilesFixture.h"
+
+#include "platform/files/Paradox.h"
+
+#include <QtEndian>
+
+// pxlib's header declares C functions without saying so.
+extern "C" {
+#include <paradox.h>
+}
+
+namespace files::testing {
+namespace {
+
+class ParadoxTest : public FilesTest {};
+
+// The columns of the local report-definition table gn_rmenu.
+const QList<FieldDef> reportDefinition = {
+    {"Cod_menu", Kind::Float},   {"Tip_opci", Kind::String, 1}, {"Nom_menu", Kind::String, 40},
+    {"Acu_menu", Kind::Float},   {"Sql_dato", Kind::Memo},      {"Nom_camp", Kind::Memo},
+    {"Nom_codi", Kind::Memo},    {"Plan_word", Kind::String, 40}, {"Plan_exce", Kind::String, 40},
+};
+
+QString Repeat(const QString& piece, int size)
+{
+    QString text;
+    while (text.size() < size) text += piece;
+    return text.left(size);
+}
+
+// pxlib 0.6.8 aborts the process when it opens a .MB made of whole 4 KiB blocks (as this layer and
+// the BDE write them) and on any sub-allocated block; it reads the blocks only when the file does
+// not end on a block boundary, its block list then being skipped. So pxlib checks the layout of the
+// large memos here on a copy without the final padding; small memos are checked further below with
+// this layer's reader.
+QString CopyWithoutPadding(const QString& memoFile)
+{
+    QByteArray bytes = ReadAll(memoFile);
+    EXPECT_EQ(bytes.size() % 4096, 0);
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes[end - 1] == '\0') --end;
+    bytes.truncate(end % 4096 == 0 ? end + 1 : end);
+    const QString copy = memoFile + QStringLiteral(".copia");
+    WriteAll(copy, bytes);
+    return copy;
+}
+
+TEST_F(ParadoxTest, LargeMemosReadBackByPxlib)
+{
+    const QString file = path("memos.db");
+    const QStringList memos = {Repeat(QStringLiteral("ñ€á select * from nm_contr\r\n"), 3000),
+                               Repeat(QStringLiteral("x"), 5000), Repeat(QStringLiteral("Año "), 4089)};
+    QList<Row> rows;
+    for (int i = 0; i < memos.size(); ++i) rows.append({i + 1, memos[i]});
+    WriteTable(TableFormat::Paradox, file, {{"Codigo", Kind::Integer}, {"Sql_dato", Kind::Memo}}, rows);
+    const QString memoCopy = CopyWithoutPadding(path("memos.mb"));
+
+    pxdoc_t* doc = PX_new();
+    ASSERT_EQ(PX_open_file(doc, QFile::encodeName(file).constData()), 0);
+    ASSERT_EQ(PX_set_blob_file(doc, QFile::encodeName(memoCopy).constData()), 0);
+    EXPECT_EQ(doc->px_head->px_doscodepage, 1252);
+    EXPECT_EQ(PX_get_num_records(doc), 3);
+    QByteArray record(PX_get_recordsize(doc), '\0');
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(PX_get_record(doc, i, record.data()));
+        int modified = 0, size = 0;
+        char* blob = nullptr;
+        ASSERT_GT(PX_get_data_blob(doc, record.data() + 4, 74, &modified, &size, &blob), 0);
+        EXPECT_EQ(vcl::FromAnsi(QByteArray(blob, size)), memos[i]);
+        doc->free(doc, blob);
+    }
+    PX_delete(doc);
+
+    const QList<Row> back = ReadTable(TableFormat::Paradox, file);
+    ASSERT_EQ(back.size(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i][1].toString(), memos[i]);
+}
+
+TEST_F(ParadoxTest, LocalReportDefinitionsWithManySmallMemosRoundTrip)
+{
+    QList<Row> rows;
+    for (int i = 0; i < 300; ++i) {
+        const QString sql = Repeat(QStringLiteral("select cod_empl, ñ%1 from bi_emple ").arg(i), 65 + (i * 37) % 2100);
+        rows.append({double(i + 1), QStringLiteral("C"), QStringLiteral("Reporte Nº %1").arg(i), double(i / 10), sql,
+                     QStringLiteral("Código,Año"), i % 3 ? QVariant(QStringLiteral("cod_empl")) : QVariant(),
+                     QStringLiteral("c:\\plantillas\\carta.doc"), QVariant()});
+    }
+    const QString file = path("gn_rmenu.DB");
+    WriteTable(TableFormat::Paradox, file, reportDefinition, rows);
+
+    ParadoxReader reader(file);
+    EXPECT_EQ(reader.CodePage(), 1252);
+    EXPECT_EQ(reader.RecordCount(), 300);
+    Row row;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(reader.Next(row)) << i;
+        for (int c = 0; c < rows[i].size(); ++c) {
+            if (rows[i][c].isValid())
+                EXPECT_EQ(row[c].toString(), rows[i][c].toString()) << i << "," << c;
+            else
+                EXPECT_FALSE(row[c].isValid()) << i << "," << c;
+        }
+    }
+    EXPECT_FALSE(reader.Next(row));
+}
+
+TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsRefused)
+{
+    auto writer = CreateTable(TableFormat::Paradox, path("grande.db"), {{"N", Kind::LargeInt}});
+    writer->Append({qlonglong(1) << 53});
+    const QString message = FailureOf([&] { writer->Append({(qlonglong(1) << 53) + 1}); });
+    EXPECT_TRUE(message.contains(QStringLiteral("no cabe exacto"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("grande.db"))) << message.toStdString();
+}
+
+struct ParadoxDamage {
+    const char* name;
+    std::function<void(QByteArray& db, QByteArray& mb)> spoil;
+    const char* expected;
+};
+
+class DamagedParadox : public FilesTest, public ::testing::WithParamInterface<ParadoxDamage> {};
+
+TEST_P(DamagedParadox, GivesAClearErrorNamingTheFile)
+{
+    const QString file = path("dañada.db");
+    WriteTable(TableFormat::Paradox, file, {{"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}},
+               {{QStringLiteral("a"), Repeat(QStringLiteral("m"), 100)}, {QStringLiteral("b"), QStringLiteral("dos")}});
+    QByteArray db = ReadAll(file);
+    QByteArray mb = ReadAll(path("dañada.mb"));
+    GetParam().spoil(db, mb);
+    WriteAll(file, db);
+    WriteAll(path("dañada.mb"), mb);
+
+    const QString message = FailureOf([&] { ReadTable(TableFormat::Paradox, file); });
+    EXPECT_TRUE(message.contains(QStringLiteral("dañada.db"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().expected))) << message.toStdString();
+}
+
+int HeaderSize(const QByteArray& db) { return qFromLittleEndian<quint16>(db.constData() + 2); }
+
+// The memo of the first record: its ten-byte trailer follows the 64-byte leader.
+void SetFirstMemoPointer(QByteArray& db, quint32 pointer)
+{
+    qToLittleEndian<quint32>(pointer, db.data() + HeaderSize(db) + 6 + 10 + 64);
+}
+
+const ParadoxDamage paradoxDamages[] = {
+    {"TruncatedHeader", [](QByteArray& db, QByteArray&) { db.truncate(50); }, "cabecera Paradox está incompleta"},
+    {"NotAParadoxFile", [](QByteArray& db, QByteArray&) { db[0x39] = 0x55; }, "no es una tabla Paradox"},
+    {"RecordCountPastTheBlocks",
+     [](QByteArray& db, QByteArray&) { qToLittleEndian<qint32>(7, db.data() + 6); },
+     "declara 7 registros y los bloques guardan 2"},
+    {"TruncatedBlocks", [](QByteArray& db, QByteArray&) { db.truncate(HeaderSize(db) + 100); },
+     "la tabla está incompleta"},
+    {"MemoBlockOutOfRange", [](QByteArray& db, QByteArray&) { SetFirstMemoPointer(db, 0x00090000); },
+     "fuera de su archivo de memos"},
+    {"MemoPointsAtTheHeaderBlock", [](QByteArray& db, QByteArray&) { SetFirstMemoPointer(db, 0x0000003F); },
+     "fuera de su archivo de memos"},
+    {"MemoFileCutShort", [](QByteArray&, QByteArray& mb) { mb.truncate(4096 + 100); },
+     "fuera de su archivo de memos"},
+    {"BrokenBlockChain", [](QByteArray& db, QByteArray&) { qToLittleEndian<quint16>(9, db.data() + 14); },
+     "cadena de bloques está dañada"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedParadox, ::testing::ValuesIn(paradoxDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace files::testing
