@@ -7,6 +7,7 @@
 #include "platform/vcl/ActnList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +51,16 @@ db::TDBGrid* rejilla(QWidget* parent, const char* name)
     return grid;
 }
 
+// The standard edit commands act on the focused control, when it edits text.
+void PEditarEnfocado(const char* comando)
+{
+    QWidget* enfocado = QApplication::focusWidget();
+    if (!enfocado) return;
+    const QMetaObject* meta = enfocado->metaObject();
+    if (meta->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(comando) + "()").constData())) < 0) return;
+    QMetaObject::invokeMethod(enfocado, comando);
+}
+
 } // namespace
 
 TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
@@ -74,6 +85,9 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     layout->addWidget(PnlMenu);
     layout->addWidget(Panel2, 1);
     connect(ActSalir, &QAction::triggered, this, [this] { ActSalirExecute(); });
+    connect(ActCortar, &QAction::triggered, this, [] { PEditarEnfocado("cut"); });
+    connect(ActCopiar, &QAction::triggered, this, [] { PEditarEnfocado("copy"); });
+    connect(ActPegar, &QAction::triggered, this, [] { PEditarEnfocado("paste"); });
     setFixedSize(794, 527 + menuBar()->sizeHint().height());
 }
 

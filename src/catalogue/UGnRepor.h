@@ -142,6 +142,8 @@ public:
     void PInfoBde();
     void PLimpiarBotones();
     QString FUsuarioRed();
+    // Actions whose work this program does not do yet stay disabled, whatever the start-up set.
+    void PDeshabilitarNoConstruidas();
     bool FLineaComandos();
 
     // Companies and permissions.

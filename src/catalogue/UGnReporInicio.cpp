@@ -152,6 +152,7 @@ std::optional<int> TFrmGnRepor::FormCreate()
         }
         pnlUsuario->setText(gNombreRed + QStringLiteral(":") + gUsuario);
         PSentenciaCatalogo(driverNuvrel7);
+        PDeshabilitarNoConstruidas();
         return std::nullopt;
     } catch (const std::exception& error) {
         vcl::SetScreenCursor(crDefault);
@@ -288,3 +289,15 @@ void TFrmGnRepor::closeEvent(QCloseEvent* event)
 }
 
 void TFrmGnRepor::ActSalirExecute() { close(); }
+
+void TFrmGnRepor::PDeshabilitarNoConstruidas()
+{
+    const QList<QAction*> noConstruidas = {
+        ActReportNuevo,   ActMaestroMenu, ActDesign,           ActOpenDiseno,       ActNuevaGrafica,
+        ActCombiWord,     ActExpExcel1,   ActExpExcel2,        ActExpExcel3,        ActShazam,
+        ActGenerarReport, ActAyuda,       ActPrepararWord,     ActImportarReportes, ActExportarReportes,
+        ActNuevoSQL,      ActEjecutarSQL, ActQBE,              ActTabla,            ActExportarTexto,
+        ActExportarDbase, ActExportarParadox, ActCalculadora,  ActAcercaDe};
+    for (QAction* accion : noConstruidas) accion->setEnabled(false);
+    DBQbe1->setEnabled(false);
+}
