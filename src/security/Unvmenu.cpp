@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 #include <memory>
 
@@ -144,6 +146,14 @@ void TPasswordDlg::crearComponentes()
     LblMesajeWait->setStyleSheet(QStringLiteral("color: white;"));
     LblMesajeWait->setGeometry(90, 180, 260, 24);
     LblMesajeWait->hide();
+    LblMesajeWaitSombra->hide();
+}
+
+void TPasswordDlg::showEvent(QShowEvent* event)
+{
+    TForm::showEvent(event);
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
+    if (Codigo->isVisible()) Codigo->setFocus();
 }
 
 void TPasswordDlg::OKBtnClick() { PValidarUsuario(Codigo->text()); }

@@ -63,6 +63,9 @@ public:
     // Turns the dialog into the wait window and back.
     void PPresentacion(bool on);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void crearComponentes();
     void fallo(const QString& texto);
