@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QScreen>
 #include <QShowEvent>
 #include <QLabel>
 #include <QMenu>
@@ -260,6 +261,7 @@ void TFrmGnRepor::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (event->spontaneous()) return;
+    if (const QScreen* pantalla = screen()) move(pantalla->availableGeometry().center() - rect().center());
     vcl::Guarded([this] { FormShow(); });
 }
 
