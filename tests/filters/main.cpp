@@ -1,0 +1,17 @@
+// The export unit makes its settings when the program starts, before any window; the tests then
+// run under the program's own Qt application.
+
+#include "filters/JxQrExport.h"
+#include "platform/vcl/Forms.h"
+
+#include <gtest/gtest.h>
+
+bool SettingsMadeBeforeTheApplication = false;
+
+int main(int argc, char** argv)
+{
+    SettingsMadeBeforeTheApplication = GlobalExportSettings != nullptr;
+    TQtApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
