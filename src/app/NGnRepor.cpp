@@ -1,5 +1,6 @@
 // The program block of the report tool.
 #include "catalogue/UGnRepor.h"
+#include "filters/JxQrExport.h"
 #include "platform/vcl/Forms.h"
 #include "security/Unvmenu.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
 
     TQtApplication qt(argc, argv);
+    // The export unit's start-up makes the global export settings and registers the filters.
+    if (!GlobalExportSettings) return TFrmGnRepor::kCodigoFalloInicio;
     TApplication application;
     Application->SetTitle(QStringLiteral("Nuvrel - Generador de Reportes"));
     if (!vcl::Guarded([] { gCuentaInterna = LeerCuentaInterna(); })) return TFrmGnRepor::kCodigoFalloInicio;
