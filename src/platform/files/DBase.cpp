@@ -11,9 +11,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace files {
+namespace files
+{
 
-namespace {
+namespace
+{
 
 constexpr int memoBlockSize = 512;
 constexpr char memoPadding = 0x1F; // what dBase IV leaves after a memo's text
@@ -32,9 +34,12 @@ StoredColumn storedColumn(const FieldDef& field)
     case Kind::String:
         if (field.size >= 1 && field.size <= 254) return {'C', field.size, 0, Kind::String};
         return {'M', 10, 0, Kind::Memo};
-    case Kind::SmallInt: return {'N', 6, 0, Kind::SmallInt};
-    case Kind::Integer: return {'N', 11, 0, Kind::Integer};
-    case Kind::LargeInt: return {'N', 20, 0, Kind::LargeInt};
+    case Kind::SmallInt:
+        return {'N', 6, 0, Kind::SmallInt};
+    case Kind::Integer:
+        return {'N', 11, 0, Kind::Integer};
+    case Kind::LargeInt:
+        return {'N', 20, 0, Kind::LargeInt};
     case Kind::Float: {
         const int decimals = field.decimals > 0 ? std::min(field.decimals, 15) : 4;
         return {'F', maxNumberWidth, decimals, Kind::Float};
@@ -46,11 +51,16 @@ StoredColumn storedColumn(const FieldDef& field)
         return {'N', width, decimals, Kind::Number};
     }
     case Kind::Date:
-    case Kind::DateTime: return {'D', 8, 0, Kind::Date};
-    case Kind::Time: return {'C', 8, 0, Kind::String};
-    case Kind::Logical: return {'L', 1, 0, Kind::Logical};
-    case Kind::Memo: return {'M', 10, 0, Kind::Memo};
-    case Kind::Blob: return {'B', 10, 0, Kind::Blob};
+    case Kind::DateTime:
+        return {'D', 8, 0, Kind::Date};
+    case Kind::Time:
+        return {'C', 8, 0, Kind::String};
+    case Kind::Logical:
+        return {'L', 1, 0, Kind::Logical};
+    case Kind::Memo:
+        return {'M', 10, 0, Kind::Memo};
+    case Kind::Blob:
+        return {'B', 10, 0, Kind::Blob};
     }
     return {'C', 1, 0, Kind::String};
 }
@@ -65,23 +75,40 @@ QString cleanName(const QString& name)
     return clean.isEmpty() ? QStringLiteral("CAMPO") : clean;
 }
 
-void putLe16(char* at, int value) { qToLittleEndian<quint16>(static_cast<quint16>(value), at); }
-void putLe32(char* at, quint32 value) { qToLittleEndian<quint32>(value, at); }
+void putLe16(char* at, int value)
+{
+    qToLittleEndian<quint16>(static_cast<quint16>(value), at);
+}
+void putLe32(char* at, quint32 value)
+{
+    qToLittleEndian<quint32>(value, at);
+}
 
 int codePageOfDriver(unsigned char driver)
 {
     switch (driver) {
-    case 0x01: return 437;
-    case 0x02: return 850;
-    case 0x64: return 852;
-    case 0x65: return 866;
-    case 0x66: return 865;
-    case 0x67: return 861;
-    case 0xC8: return 1250;
-    case 0xC9: return 1251;
-    case 0xCA: return 1254;
-    case 0xCB: return 1253;
-    default: return 1252; // 0x03, 0x57, 0x58, 0x59 and unmarked files: Windows ANSI
+    case 0x01:
+        return 437;
+    case 0x02:
+        return 850;
+    case 0x64:
+        return 852;
+    case 0x65:
+        return 866;
+    case 0x66:
+        return 865;
+    case 0x67:
+        return 861;
+    case 0xC8:
+        return 1250;
+    case 0xC9:
+        return 1251;
+    case 0xCA:
+        return 1254;
+    case 0xCB:
+        return 1253;
+    default:
+        return 1252; // 0x03, 0x57, 0x58, 0x59 and unmarked files: Windows ANSI
     }
 }
 
@@ -111,16 +138,24 @@ Kind kindOfColumn(char type, int length, int decimals)
         if (length <= 9) return Kind::Integer;
         return length <= 18 ? Kind::LargeInt : Kind::Number;
     case 'F':
-    case 'O': return Kind::Float;
-    case 'D': return Kind::Date;
-    case 'L': return Kind::Logical;
-    case 'M': return Kind::Memo;
+    case 'O':
+        return Kind::Float;
+    case 'D':
+        return Kind::Date;
+    case 'L':
+        return Kind::Logical;
+    case 'M':
+        return Kind::Memo;
     case 'B':
-    case 'G': return Kind::Blob;
+    case 'G':
+        return Kind::Blob;
     case 'I':
-    case '+': return Kind::Integer;
-    case '@': return Kind::DateTime;
-    default: return Kind::String;
+    case '+':
+        return Kind::Integer;
+    case '@':
+        return Kind::DateTime;
+    default:
+        return Kind::String;
     }
 }
 
@@ -130,14 +165,19 @@ int requiredLength(char type)
     switch (type) {
     case 'D':
     case 'O':
-    case '@': return 8;
-    case 'L': return 1;
+    case '@':
+        return 8;
+    case 'L':
+        return 1;
     case 'M':
     case 'B':
-    case 'G': return 10;
+    case 'G':
+        return 10;
     case 'I':
-    case '+': return 4;
-    default: return 0;
+    case '+':
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -149,7 +189,8 @@ double sortableDouble(const char* bytes)
     if (b[0] & 0x80)
         b[0] &= 0x7F;
     else
-        for (unsigned char& byte : b) byte = static_cast<unsigned char>(~byte);
+        for (unsigned char& byte : b)
+            byte = static_cast<unsigned char>(~byte);
     return qFromBigEndian<double>(b);
 }
 
@@ -166,11 +207,13 @@ bool allZero(const QByteArray& bytes)
 DbfWriter::DbfWriter(const QString& fileName, const QList<FieldDef>& fields)
     : TableWriter(fileName, {QStringLiteral("DBT"), QStringLiteral("MDX")})
 {
-    if (fields.isEmpty()) throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
+    if (fields.isEmpty())
+        throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
     if (fields.size() > 255)
         throw Exception(WriteErrorText(fileName, QStringLiteral("una tabla dBase admite 255 columnas")));
     QStringList wanted;
-    for (const FieldDef& field : fields) wanted.append(field.name);
+    for (const FieldDef& field : fields)
+        wanted.append(field.name);
     const QStringList names = UniqueNames(wanted, 10, cleanName);
     QList<FieldDef> stored;
     for (int i = 0; i < fields.size(); ++i) {
@@ -190,7 +233,8 @@ DbfWriter::DbfWriter(const QString& fileName, const QList<FieldDef>& fields)
     writeOrFail(table_, header());
     if (hasMemo_) {
         memo_.setFileName(pending().Add(CompanionFile(fileName, QStringLiteral("DBT"))));
-        if (!memo_.open(QIODevice::WriteOnly)) throw Exception(WriteErrorText(fileName, memo_.errorString()));
+        if (!memo_.open(QIODevice::WriteOnly))
+            throw Exception(WriteErrorText(fileName, memo_.errorString()));
         writeOrFail(memo_, memoHeader());
     }
 }
@@ -239,7 +283,8 @@ QByteArray DbfWriter::memoHeader() const
 void DbfWriter::writeRow(const Row& row)
 {
     QByteArray record(recordLength_, ' ');
-    for (int i = 0; i < columns_.size(); ++i) encode(i, row[i], record.data() + columns_[i].offset);
+    for (int i = 0; i < columns_.size(); ++i)
+        encode(i, row[i], record.data() + columns_[i].offset);
     writeOrFail(table_, record);
     ++records_;
 }
@@ -262,9 +307,9 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
             bytes = vcl::ToAnsi(value.toString());
         }
         if (bytes.size() > c.length)
-            throw Exception(valueError(column, QStringLiteral("Un texto de %1 caracteres no cabe (C %2)")
-                                                   .arg(bytes.size())
-                                                   .arg(c.length)));
+            throw Exception(valueError(
+                column,
+                QStringLiteral("Un texto de %1 caracteres no cabe (C %2)").arg(bytes.size()).arg(c.length)));
         std::memcpy(slot, bytes.constData(), static_cast<size_t>(bytes.size()));
         return;
     }
@@ -274,14 +319,14 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
         QString text;
         if (kind == Kind::SmallInt || kind == Kind::Integer || kind == Kind::LargeInt) {
             const std::optional<qint64> n = ToInt64(value);
-            if (!n) throw Exception(valueError(column, QStringLiteral("El valor %1 no es un número entero")
-                                                           .arg(value.toString())));
+            if (!n)
+                throw Exception(valueError(
+                    column, QStringLiteral("El valor %1 no es un número entero").arg(value.toString())));
             text = QString::number(*n);
         } else {
             const std::optional<QString> decimal = DecimalText(value, c.decimals);
-            if (!decimal)
-                throw Exception(valueError(column, QStringLiteral("El valor %1 no es un número")
-                                                       .arg(value.toString())));
+            const QString what = QStringLiteral("El valor %1 no es un número").arg(value.toString());
+            if (!decimal) throw Exception(valueError(column, what));
             text = *decimal;
         }
         if (text.size() > c.length)
@@ -375,7 +420,8 @@ void DbfReader::readHeader()
     const int descriptorsStart = level7_ ? 68 : 32;
     if (headerLength_ <= descriptorsStart || headerLength_ > table_.size())
         fail(QStringLiteral("la longitud de la cabecera (%1) no es válida").arg(headerLength_));
-    if (recordLength_ < 2) fail(QStringLiteral("la longitud del registro (%1) no es válida").arg(recordLength_));
+    if (recordLength_ < 2)
+        fail(QStringLiteral("la longitud del registro (%1) no es válida").arg(recordLength_));
     readFields(level7_ ? 48 : 32, level7_ ? 32 : 11);
     const qint64 needed = headerLength_ + static_cast<qint64>(recordCount_) * recordLength_;
     if (needed > table_.size())
@@ -403,12 +449,14 @@ void DbfReader::readFields(int descriptorSize, int nameSize)
         if (d.size() < descriptorSize || d[0] == 0x0D) break;
         pos += descriptorSize;
         const QByteArray rawName = d.left(nameSize);
-        const QString name = text(rawName.left(rawName.indexOf('\0') < 0 ? nameSize : rawName.indexOf('\0')));
+        const QString name =
+            text(rawName.left(rawName.indexOf('\0') < 0 ? nameSize : rawName.indexOf('\0')));
         const char type = d[typeAt];
         const int length = static_cast<unsigned char>(d[lengthAt]);
         const int decimals = static_cast<unsigned char>(d[lengthAt + 1]);
         if (!allowed.contains(QLatin1Char(type)))
-            fail(QStringLiteral("el campo %1 es de un tipo no admitido ('%2')").arg(name, QString(QLatin1Char(type))));
+            fail(QStringLiteral("el campo %1 es de un tipo no admitido ('%2')")
+                     .arg(name, QString(QLatin1Char(type))));
         const int required = requiredLength(type);
         if (length == 0 || (required != 0 && length != required))
             fail(QStringLiteral("el campo %1 tiene una longitud no válida (%2)").arg(name).arg(length));
@@ -429,6 +477,7 @@ void DbfReader::openMemo()
     if (!QFileInfo(memoName).isFile())
         fail(QStringLiteral("falta su archivo de memos %1").arg(QFileInfo(memoName).fileName()));
     if (!memo_.open(QIODevice::ReadOnly)) fail(memo_.errorString());
+    memoSize_ = memo_.size();
     dBase3Memo_ = version_ == 0x83;
     if (dBase3Memo_) return;
     const QByteArray head = memo_.read(24);
@@ -446,17 +495,22 @@ bool DbfReader::Next(Row& row)
     while (recordsRead_ < recordCount_) {
         const QByteArray record = table_.read(recordLength_);
         ++recordsRead_;
-        if (record.size() < recordLength_) fail(QStringLiteral("el registro %1 está incompleto").arg(recordsRead_));
+        if (record.size() < recordLength_)
+            fail(QStringLiteral("el registro %1 está incompleto").arg(recordsRead_));
         if (record[0] == '*') continue;
         row.clear();
         row.reserve(columns_.size());
-        for (int i = 0; i < columns_.size(); ++i) row.append(decode(i, record));
+        for (int i = 0; i < columns_.size(); ++i)
+            row.append(decode(i, record));
         return true;
     }
     return false;
 }
 
-QString DbfReader::text(const QByteArray& bytes) const { return DecodeCodePage(bytes, codePage_); }
+QString DbfReader::text(const QByteArray& bytes) const
+{
+    return DecodeCodePage(bytes, codePage_);
+}
 
 QVariant DbfReader::decode(int column, const QByteArray& record) const
 {
@@ -469,16 +523,21 @@ QVariant DbfReader::decode(int column, const QByteArray& record) const
     switch (c.type) {
     case 'C': {
         qsizetype end = bytes.size();
-        while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
+        while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0'))
+            --end;
         return text(bytes.left(end));
     }
     case 'N':
-    case 'F': return decodeNumber(column, bytes);
+    case 'F':
+        return decodeNumber(column, bytes);
     case 'D': {
         const QByteArray digits = bytes.trimmed();
         if (digits.isEmpty() || digits.count('0') == digits.size()) return QVariant();
-        const QDate date = QDate::fromString(QString::fromLatin1(digits), QStringLiteral("yyyyMMdd"));
-        if (!date.isValid()) invalid(QStringLiteral("fecha no válida «%1»").arg(QString::fromLatin1(digits)));
+        bool okYear = false, okMonth = false, okDay = false;
+        const QDate date(digits.left(4).toInt(&okYear), digits.mid(4, 2).toInt(&okMonth),
+                         digits.mid(6, 2).toInt(&okDay));
+        if (digits.size() != 8 || !okYear || !okMonth || !okDay || !date.isValid())
+            invalid(QStringLiteral("fecha no válida «%1»").arg(QString::fromLatin1(digits)));
         return date;
     }
     case 'L': {
@@ -490,7 +549,8 @@ QVariant DbfReader::decode(int column, const QByteArray& record) const
     }
     case 'M':
     case 'B':
-    case 'G': return decodeMemo(column, bytes);
+    case 'G':
+        return decodeMemo(column, bytes);
     case 'I':
     case '+': {
         if (allZero(bytes)) return QVariant();
@@ -514,7 +574,8 @@ QVariant DbfReader::decode(int column, const QByteArray& record) const
 QVariant DbfReader::decodeNumber(int column, const QByteArray& bytes) const
 {
     QByteArray digits = bytes.trimmed();
-    while (digits.endsWith('\0')) digits.chop(1);
+    while (digits.endsWith('\0'))
+        digits.chop(1);
     if (digits.isEmpty() || digits.count('*') == digits.size()) return QVariant();
     digits.replace(',', '.');
     const Kind kind = Fields()[column].kind;
@@ -528,8 +589,10 @@ QVariant DbfReader::decodeNumber(int column, const QByteArray& bytes) const
         fail(QStringLiteral("número no válido «%1» en el campo %2 del registro %3")
                  .arg(QString::fromLatin1(digits), Fields()[column].name)
                  .arg(recordsRead_));
-    if (kind == Kind::Integer && std::floor(d) == d && std::fabs(d) < 2147483648.0) return static_cast<int>(d);
-    if (kind == Kind::LargeInt && std::floor(d) == d && std::fabs(d) < 9.2e18) return static_cast<qlonglong>(d);
+    if (kind == Kind::Integer && std::floor(d) == d && std::fabs(d) < 2147483648.0)
+        return static_cast<int>(d);
+    if (kind == Kind::LargeInt && std::floor(d) == d && std::fabs(d) < 9.2e18)
+        return static_cast<qlonglong>(d);
     return d;
 }
 
@@ -553,7 +616,7 @@ QByteArray DbfReader::readMemo(quint32 block) const
 {
     const qint64 blockSize = dBase3Memo_ ? memoBlockSize : memoBlockSize_;
     const qint64 offset = static_cast<qint64>(block) * blockSize;
-    const qint64 size = memo_.size();
+    const qint64 size = memoSize_;
     auto outOfRange = [&] {
         fail(QStringLiteral("el bloque de memo %1 del registro %2 está fuera de su archivo de memos")
                  .arg(block)

@@ -21,9 +21,11 @@
 #include <QFile>
 #include <QVector>
 
-namespace files {
+namespace files
+{
 
-class DbfWriter : public TableWriter {
+class DbfWriter : public TableWriter
+{
 public:
     DbfWriter(const QString& fileName, const QList<FieldDef>& fields);
 
@@ -53,7 +55,8 @@ private:
     QFile memo_;
 };
 
-class DbfReader : public TableReader {
+class DbfReader : public TableReader
+{
 public:
     explicit DbfReader(const QString& fileName);
 
@@ -90,6 +93,7 @@ private:
     int headerLength_ = 0;
     int recordLength_ = 0;
     int memoBlockSize_ = 512;
+    qint64 memoSize_ = 0;
     bool dBase3Memo_ = false;
     bool level7_ = false;
 };

@@ -19,12 +19,14 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
-namespace files {
+namespace files
+{
 
-namespace {
+namespace
+{
 
-constexpr int memoLeader = 64;     // bytes of a memo kept in the table itself
-constexpr int mbBlockSize = 4096;  // the .MB file grows in blocks of this size
+constexpr int memoLeader = 64;    // bytes of a memo kept in the table itself
+constexpr int mbBlockSize = 4096; // the .MB file grows in blocks of this size
 constexpr qint64 exactDoubleLimit = qint64(1) << 53;
 constexpr qint64 msPerDay = 86400000;
 
@@ -41,17 +43,26 @@ StoredColumn storedColumn(const FieldDef& field)
     case Kind::String:
         if (field.size >= 1 && field.size <= 255) return {pxfAlpha, field.size, Kind::String, field.size};
         return {pxfMemoBLOb, memoLeader + 10, Kind::Memo, 0};
-    case Kind::SmallInt: return {pxfShort, 2, Kind::SmallInt, 0};
-    case Kind::Integer: return {pxfLong, 4, Kind::Integer, 0};
+    case Kind::SmallInt:
+        return {pxfShort, 2, Kind::SmallInt, 0};
+    case Kind::Integer:
+        return {pxfLong, 4, Kind::Integer, 0};
     case Kind::LargeInt:
     case Kind::Float:
-    case Kind::Number: return {pxfNumber, 8, Kind::Float, 0};
-    case Kind::Date: return {pxfDate, 4, Kind::Date, 0};
-    case Kind::Time: return {pxfTime, 4, Kind::Time, 0};
-    case Kind::DateTime: return {pxfTimestamp, 8, Kind::DateTime, 0};
-    case Kind::Logical: return {pxfLogical, 1, Kind::Logical, 0};
-    case Kind::Memo: return {pxfMemoBLOb, memoLeader + 10, Kind::Memo, 0};
-    case Kind::Blob: return {pxfBLOb, memoLeader + 10, Kind::Blob, 0};
+    case Kind::Number:
+        return {pxfNumber, 8, Kind::Float, 0};
+    case Kind::Date:
+        return {pxfDate, 4, Kind::Date, 0};
+    case Kind::Time:
+        return {pxfTime, 4, Kind::Time, 0};
+    case Kind::DateTime:
+        return {pxfTimestamp, 8, Kind::DateTime, 0};
+    case Kind::Logical:
+        return {pxfLogical, 1, Kind::Logical, 0};
+    case Kind::Memo:
+        return {pxfMemoBLOb, memoLeader + 10, Kind::Memo, 0};
+    case Kind::Blob:
+        return {pxfBLOb, memoLeader + 10, Kind::Blob, 0};
     }
     return {pxfAlpha, 1, Kind::String, 1};
 }
@@ -69,14 +80,20 @@ int requiredLength(int type)
     case pxfDate:
     case pxfLong:
     case pxfTime:
-    case pxfAutoInc: return 4;
-    case pxfShort: return 2;
+    case pxfAutoInc:
+        return 4;
+    case pxfShort:
+        return 2;
     case pxfCurrency:
     case pxfNumber:
-    case pxfTimestamp: return 8;
-    case pxfLogical: return 1;
-    case pxfBCD: return 17;
-    default: return 0;
+    case pxfTimestamp:
+        return 8;
+    case pxfLogical:
+        return 1;
+    case pxfBCD:
+        return 17;
+    default:
+        return 0;
     }
 }
 
@@ -88,19 +105,30 @@ bool knownType(int type)
 Kind kindOfType(int type)
 {
     switch (type) {
-    case pxfAlpha: return Kind::String;
-    case pxfDate: return Kind::Date;
-    case pxfShort: return Kind::SmallInt;
+    case pxfAlpha:
+        return Kind::String;
+    case pxfDate:
+        return Kind::Date;
+    case pxfShort:
+        return Kind::SmallInt;
     case pxfLong:
-    case pxfAutoInc: return Kind::Integer;
+    case pxfAutoInc:
+        return Kind::Integer;
     case pxfCurrency:
-    case pxfNumber: return Kind::Float;
-    case pxfLogical: return Kind::Logical;
-    case pxfMemoBLOb: return Kind::Memo;
-    case pxfTime: return Kind::Time;
-    case pxfTimestamp: return Kind::DateTime;
-    case pxfBCD: return Kind::Number;
-    default: return Kind::Blob;
+    case pxfNumber:
+        return Kind::Float;
+    case pxfLogical:
+        return Kind::Logical;
+    case pxfMemoBLOb:
+        return Kind::Memo;
+    case pxfTime:
+        return Kind::Time;
+    case pxfTimestamp:
+        return Kind::DateTime;
+    case pxfBCD:
+        return Kind::Number;
+    default:
+        return Kind::Blob;
     }
 }
 
@@ -122,7 +150,10 @@ void collectError(pxdoc_t*, int type, const char* message, void* data)
     if (type != PX_Warning && errors->first.isEmpty()) errors->first = QString::fromUtf8(message);
 }
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // A long integer: big-endian with the sign bit flipped, all zero bytes for null. Read here because
 // pxlib 0.6.8 reads it through an 8-byte long on 64-bit systems and takes some nulls for values.
@@ -142,11 +173,13 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
     : TableWriter(fileName, {QStringLiteral("MB"), QStringLiteral("PX"), QStringLiteral("VAL"),
                              QStringLiteral("X??"), QStringLiteral("Y??"), QStringLiteral("TV")})
 {
-    if (fields.isEmpty()) throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
+    if (fields.isEmpty())
+        throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
     if (fields.size() > 255)
         throw Exception(WriteErrorText(fileName, QStringLiteral("una tabla Paradox admite 255 columnas")));
     QStringList wanted;
-    for (const FieldDef& field : fields) wanted.append(field.name);
+    for (const FieldDef& field : fields)
+        wanted.append(field.name);
     const QStringList names = UniqueNames(wanted, 25, cleanName);
 
     doc_ = PX_new3(collectError, nullptr, nullptr, nullptr, &errors_);
@@ -171,20 +204,26 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
     setFields(stored, fields);
     record_ = QByteArray(offset, '\0');
 
-    const QString tableFile = pending().Add(fileName);
-    if (PX_create_file(doc_, pxFields, static_cast<int>(fields.size()), QFile::encodeName(tableFile).constData(),
-                       pxfFileTypNonIndexDB) < 0)
+    tableFile_ = std::make_unique<CachedFile>(pending().Add(fileName));
+    if (PX_create_fp(doc_, pxFields, static_cast<int>(fields.size()), tableFile_->Stream(),
+                     pxfFileTypNonIndexDB) < 0)
         failWriting(QStringLiteral("no se pudo crear la tabla"));
+    doc_->px_stream->close = px_true;
+    doc_->px_head->px_doscodepage = 1252;
     const int blockBytes = doc_->px_head->px_maxtablesize * 1024 - 6;
     if (offset > blockBytes)
-        failWriting(QStringLiteral("la fila de %1 bytes no cabe en un bloque Paradox de %2").arg(offset).arg(blockBytes));
+        failWriting(QStringLiteral("la fila de %1 bytes no cabe en un bloque Paradox de %2")
+                        .arg(offset)
+                        .arg(blockBytes));
     const QByteArray tableName = vcl::ToAnsi(QFileInfo(fileName).fileName()).left(78);
     PX_set_tablename(doc_, tableName.constData());
     if (!hasMemo) return;
-    memoFile_ = pending().Add(CompanionFile(fileName, QStringLiteral("MB")));
+    memoPath_ = pending().Add(CompanionFile(fileName, QStringLiteral("MB")));
+    memoFile_ = std::make_unique<CachedFile>(memoPath_);
     pxblob_t* blob = PX_new_blob(doc_);
-    if (!blob || PX_create_blob_file(blob, QFile::encodeName(memoFile_).constData()) < 0)
+    if (!blob || PX_create_blob_fp(blob, memoFile_->Stream()) < 0)
         failWriting(QStringLiteral("no se pudo crear el archivo de memos"));
+    blob->mb_stream->close = px_true;
 }
 
 ParadoxWriter::~ParadoxWriter()
@@ -194,14 +233,16 @@ ParadoxWriter::~ParadoxWriter()
 
 void ParadoxWriter::failWriting(const QString& what)
 {
-    const QString detail = errors_.first.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, errors_.first);
+    const QString detail =
+        errors_.first.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, errors_.first);
     throw Exception(WriteErrorText(FileName(), detail));
 }
 
 void ParadoxWriter::writeRow(const Row& row)
 {
     record_.fill('\0');
-    for (int i = 0; i < columns_.size(); ++i) encode(i, row[i], record_.data() + columns_[i].offset);
+    for (int i = 0; i < columns_.size(); ++i)
+        encode(i, row[i], record_.data() + columns_[i].offset);
     if (PX_put_record(doc_, record_.data()) < 0) failWriting(QStringLiteral("no se pudo escribir la fila"));
 }
 
@@ -214,13 +255,15 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     case pxfAlpha: {
         QByteArray text = vcl::ToAnsi(value.toString());
         if (text.size() > c.length)
-            invalid(QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(text.size()).arg(c.length));
+            invalid(
+                QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(text.size()).arg(c.length));
         PX_put_data_alpha(doc_, slot, c.length, text.data());
         return;
     }
     case pxfShort: {
         const std::optional<qint64> n = ToInt64(value);
-        if (!n || *n < -32767 || *n > 32767) invalid(QStringLiteral("El valor %1 no cabe en un entero corto").arg(value.toString()));
+        if (!n || *n < -32767 || *n > 32767)
+            invalid(QStringLiteral("El valor %1 no cabe en un entero corto").arg(value.toString()));
         PX_put_data_short(doc_, slot, 2, static_cast<short>(*n));
         return;
     }
@@ -236,7 +279,8 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
         if (c.source == Kind::LargeInt) {
             const std::optional<qint64> n = ToInt64(value);
             if (!n || *n > exactDoubleLimit || *n < -exactDoubleLimit)
-                invalid(QStringLiteral("El entero %1 no cabe exacto en un número Paradox").arg(value.toString()));
+                invalid(QStringLiteral("El entero %1 no cabe exacto en un número Paradox")
+                            .arg(value.toString()));
             d = static_cast<double>(*n);
         } else {
             const std::optional<double> n = ToDouble(value);
@@ -261,7 +305,8 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     case pxfTimestamp: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
         if (!stamp || stamp->date().year() < 1) invalid(QStringLiteral("Fecha y hora no válidas"));
-        const double ms = static_cast<double>(ParadoxDay(stamp->date()) * msPerDay + stamp->time().msecsSinceStartOfDay());
+        const double ms =
+            static_cast<double>(ParadoxDay(stamp->date()) * msPerDay + stamp->time().msecsSinceStartOfDay());
         PX_put_data_double(doc_, slot, 8, ms);
         return;
     }
@@ -282,22 +327,22 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
 }
 
 // pxlib closes its files without looking at the result, so a full disk is caught here, before.
-void ParadoxWriter::flushStream(void* file)
+void ParadoxWriter::flush(CachedFile& file)
 {
-    auto* fp = static_cast<FILE*>(file);
-    if (std::fflush(fp) != 0 || std::ferror(fp)) throw Exception(WriteErrorText(FileName(), systemError()));
+    if (std::fflush(file.Stream()) != 0 || !file.Flush())
+        throw Exception(WriteErrorText(FileName(), systemError()));
 }
 
 void ParadoxWriter::finish()
 {
-    flushStream(doc_->px_stream->s.fp);
-    if (doc_->px_blob && doc_->px_blob->mb_stream) flushStream(doc_->px_blob->mb_stream->s.fp);
+    flush(*tableFile_);
+    if (memoFile_) flush(*memoFile_);
     PX_close(doc_);
     PX_delete(doc_);
     doc_ = nullptr;
-    if (memoFile_.isEmpty()) return;
+    if (memoPath_.isEmpty()) return;
     // pxlib leaves the last memo block short; readers expect whole blocks.
-    QFile memo(memoFile_);
+    QFile memo(memoPath_);
     const qint64 blocks = (memo.size() + mbBlockSize - 1) / mbBlockSize;
     if (!memo.resize(blocks * mbBlockSize)) throw Exception(WriteErrorText(FileName(), memo.errorString()));
 }
@@ -356,7 +401,8 @@ void ParadoxReader::checkHeader(const QByteArray& head, qint64 fileSize)
     const int fieldInfo = version >= 5 ? 0x78 : 0x58;
     if (maxTableSize < 1 || maxTableSize > 32 || recordSize_ < 1 || recordSize_ > blockSize_ - 6)
         fail(QStringLiteral("el tamaño de registro o de bloque no es válido"));
-    if (fieldCount < 1 || fieldCount > 255 || headerSize_ < fieldInfo + 2 * fieldCount || headerSize_ > head.size())
+    if (fieldCount < 1 || fieldCount > 255 || headerSize_ < fieldInfo + 2 * fieldCount ||
+        headerSize_ > head.size())
         fail(QStringLiteral("la cabecera Paradox está incompleta"));
     if (recordCount_ < 0) fail(QStringLiteral("el número de registros no es válido"));
     const quint32 encryption = qFromLittleEndian<quint32>(h + 0x25);
@@ -373,7 +419,9 @@ void ParadoxReader::checkHeader(const QByteArray& head, qint64 fileSize)
         const int required = requiredLength(type);
         if (!knownType(type) || length == 0 || (required != 0 && length != required) ||
             (isBlobType(type) && length < 10))
-            fail(QStringLiteral("el campo %1 es de un tipo no admitido (0x%2)").arg(i + 1).arg(type, 2, 16, QLatin1Char('0')));
+            fail(QStringLiteral("el campo %1 es de un tipo no admitido (0x%2)")
+                     .arg(i + 1)
+                     .arg(type, 2, 16, QLatin1Char('0')));
         sum += length;
     }
     if (sum != recordSize_) fail(QStringLiteral("los campos no suman el tamaño del registro"));
@@ -394,7 +442,8 @@ void ParadoxReader::checkBlocks(qint64 fileSize)
             fail(QStringLiteral("la cadena de bloques está dañada (bloque %1)").arg(block));
         seen.insert(block);
         const qint64 at = headerSize_ + static_cast<qint64>(block - 1) * blockSize_;
-        if (at + blockSize_ > fileSize || !file.seek(at)) fail(QStringLiteral("el bloque %1 está fuera del archivo").arg(block));
+        if (at + blockSize_ > fileSize || !file.seek(at))
+            fail(QStringLiteral("el bloque %1 está fuera del archivo").arg(block));
         const QByteArray head = file.read(6);
         if (head.size() < 6) fail(QStringLiteral("el bloque %1 está incompleto").arg(block));
         const int next = qFromLittleEndian<quint16>(head.constData());
@@ -405,7 +454,9 @@ void ParadoxReader::checkBlocks(qint64 fileSize)
         block = next;
     }
     if (records != recordCount_)
-        fail(QStringLiteral("la cabecera declara %1 registros y los bloques guardan %2").arg(recordCount_).arg(records));
+        fail(QStringLiteral("la cabecera declara %1 registros y los bloques guardan %2")
+                 .arg(recordCount_)
+                 .arg(records));
 }
 
 bool ParadoxReader::Next(Row& row)
@@ -416,7 +467,8 @@ bool ParadoxReader::Next(Row& row)
     ++recordsRead_;
     row.clear();
     row.reserve(columns_.size());
-    for (int i = 0; i < columns_.size(); ++i) row.append(decode(i, record_.data()));
+    for (int i = 0; i < columns_.size(); ++i)
+        row.append(decode(i, record_.data()));
     return true;
 }
 
@@ -460,13 +512,15 @@ QVariant ParadoxReader::decode(int column, char* record)
         if (PX_get_data_double(doc_, slot, 8, &ms) <= 0) return QVariant();
         const qint64 whole = static_cast<qint64>(std::llround(ms));
         const qint64 day = whole / msPerDay;
-        return QDateTime(FromParadoxDay(day), QTime::fromMSecsSinceStartOfDay(static_cast<int>(whole % msPerDay)));
+        return QDateTime(FromParadoxDay(day),
+                         QTime::fromMSecsSinceStartOfDay(static_cast<int>(whole % msPerDay)));
     }
     case pxfLogical: {
         char flag = 0;
         return PX_get_data_byte(doc_, slot, 1, &flag) > 0 ? QVariant(flag != 0) : QVariant();
     }
-    case pxfBCD: return decodeBcd(slot, c.decimals);
+    case pxfBCD:
+        return decodeBcd(slot, c.decimals);
     case pxfBytes:
         if (slot[0] == 0) return QVariant();
         return QByteArray(slot, c.length);
@@ -501,9 +555,11 @@ QVariant ParadoxReader::decodeBcd(const char* slot, int decimals) const
 void ParadoxReader::openMemo()
 {
     const QString name = CompanionFile(FileName(), QStringLiteral("MB"));
-    if (!QFileInfo(name).isFile()) fail(QStringLiteral("falta su archivo de memos %1").arg(QFileInfo(name).fileName()));
+    if (!QFileInfo(name).isFile())
+        fail(QStringLiteral("falta su archivo de memos %1").arg(QFileInfo(name).fileName()));
     memo_.setFileName(name);
     if (!memo_.open(QIODevice::ReadOnly)) fail(memo_.errorString());
+    memoSize_ = memo_.size();
 }
 
 // The ten bytes after a memo's leader: block offset with the index in its low byte, the length,
@@ -524,7 +580,7 @@ QByteArray ParadoxReader::readBlob(int column, const char* slot)
     };
     const qint64 offset = pointer & 0xFFFFFF00u;
     const int index = static_cast<int>(pointer & 0xFF);
-    const qint64 mbSize = memo_.size();
+    const qint64 mbSize = memoSize_;
     if (offset < mbBlockSize || offset + 12 > mbSize || !memo_.seek(offset)) outOfRange();
     const QByteArray head = memo_.read(12);
     const int blockType = static_cast<unsigned char>(head[0]);
@@ -532,7 +588,8 @@ QByteArray ParadoxReader::readBlob(int column, const char* slot)
     quint32 dataSize = size;
     if (blockType == 2) {
         const int extra = c.type == pxfGraphic ? 8 : 0;
-        if (index != 0xFF || qFromLittleEndian<quint32>(head.constData() + 3) != size || size < static_cast<quint32>(extra))
+        if (index != 0xFF || qFromLittleEndian<quint32>(head.constData() + 3) != size ||
+            size < static_cast<quint32>(extra))
             outOfRange();
         dataAt = offset + 9 + extra;
         dataSize = size - extra;
@@ -543,7 +600,8 @@ QByteArray ParadoxReader::readBlob(int column, const char* slot)
         const int start = static_cast<unsigned char>(entry[0]) * 16;
         const int paragraphs = static_cast<unsigned char>(entry[1]);
         const int lastBytes = static_cast<unsigned char>(entry[4]);
-        if (paragraphs < 1 || static_cast<quint32>((paragraphs - 1) * 16 + lastBytes) != size || start + size > mbBlockSize)
+        if (paragraphs < 1 || static_cast<quint32>((paragraphs - 1) * 16 + lastBytes) != size ||
+            start + size > mbBlockSize)
             outOfRange();
         dataAt = offset + start;
     } else {

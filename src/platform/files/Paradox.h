@@ -13,21 +13,26 @@
 // aborts the process on any .MB that holds sub-allocated blocks (the ones every small memo goes
 // to). pxlib trusts the header it reads, so the header and the block chain are checked here first.
 
+#include "platform/files/CachedFile.h"
 #include "platform/files/Table.h"
 
 #include <QFile>
 #include <QVector>
 
+#include <memory>
+
 struct px_doc;
 
-namespace files {
+namespace files
+{
 
 // The first failure pxlib reports through its error handler.
 struct PxErrors {
     QString first;
 };
 
-class ParadoxWriter : public TableWriter {
+class ParadoxWriter : public TableWriter
+{
 public:
     ParadoxWriter(const QString& fileName, const QList<FieldDef>& fields);
     ~ParadoxWriter() override;
@@ -44,16 +49,20 @@ private:
     void finish() override;
     void encode(int column, const QVariant& value, char* slot);
     [[noreturn]] void failWriting(const QString& what);
-    void flushStream(void* file);
+    void flush(CachedFile& file);
 
+    // The streams pxlib writes through; PX_delete closes them, so they outlive doc_.
+    std::unique_ptr<CachedFile> tableFile_;
+    std::unique_ptr<CachedFile> memoFile_;
     px_doc* doc_ = nullptr;
     PxErrors errors_;
     QVector<Column> columns_;
     QByteArray record_;
-    QString memoFile_;
+    QString memoPath_;
 };
 
-class ParadoxReader : public TableReader {
+class ParadoxReader : public TableReader
+{
 public:
     explicit ParadoxReader(const QString& fileName);
     ~ParadoxReader() override;
@@ -81,6 +90,7 @@ private:
     px_doc* doc_ = nullptr;
     PxErrors errors_;
     QFile memo_;
+    qint64 memoSize_ = 0;
     QVector<Column> columns_;
     QByteArray record_;
     int recordCount_ = 0;

@@ -14,13 +14,21 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace files {
+namespace files
+{
 
-namespace {
+namespace
+{
 
-QString nativeName(const QString& fileName) { return QDir::toNativeSeparators(fileName); }
+QString nativeName(const QString& fileName)
+{
+    return QDir::toNativeSeparators(fileName);
+}
 
-QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // The temporary name is hidden and unique, in the same folder so that the rename stays on one
 // file system.
@@ -73,7 +81,10 @@ PendingFiles::PendingFiles(QString target, QStringList companionPatterns)
 {
 }
 
-PendingFiles::~PendingFiles() { Discard(); }
+PendingFiles::~PendingFiles()
+{
+    Discard();
+}
 
 QString PendingFiles::Add(const QString& target)
 {
@@ -92,21 +103,24 @@ QString PendingFiles::Add(const QString& target)
 
 void PendingFiles::Discard()
 {
-    for (const Entry& entry : std::as_const(entries_)) QFile::remove(entry.temporary);
+    for (const Entry& entry : std::as_const(entries_))
+        QFile::remove(entry.temporary);
     entries_.clear();
 }
 
 void PendingFiles::Commit()
 {
     try {
-        for (const Entry& entry : std::as_const(entries_)) syncToDisk(entry.temporary);
+        for (const Entry& entry : std::as_const(entries_))
+            syncToDisk(entry.temporary);
         placeAll();
     } catch (...) {
         Discard();
         throw;
     }
     QStringList placed;
-    for (const Entry& entry : std::as_const(entries_)) placed.append(QFileInfo(entry.target).absoluteFilePath());
+    for (const Entry& entry : std::as_const(entries_))
+        placed.append(QFileInfo(entry.target).absoluteFilePath());
     entries_.clear();
     removeStaleCompanions(placed);
 }
@@ -122,8 +136,10 @@ void PendingFiles::placeAll()
     QVector<Backup> backups;
     QStringList placed;
     auto rollBack = [&] {
-        for (const QString& target : std::as_const(placed)) QFile::remove(target);
-        for (const Backup& backup : std::as_const(backups)) renameOver(backup.saved, backup.target);
+        for (const QString& target : std::as_const(placed))
+            QFile::remove(target);
+        for (const Backup& backup : std::as_const(backups))
+            renameOver(backup.saved, backup.target);
     };
     for (const Entry& entry : std::as_const(entries_)) {
         if (!QFileInfo::exists(entry.target)) continue;
@@ -143,7 +159,8 @@ void PendingFiles::placeAll()
         }
         placed.append(entry.target);
     }
-    for (const Backup& backup : std::as_const(backups)) QFile::remove(backup.saved);
+    for (const Backup& backup : std::as_const(backups))
+        QFile::remove(backup.saved);
 }
 
 void PendingFiles::removeStaleCompanions(const QStringList& placed) const

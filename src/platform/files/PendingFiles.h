@@ -6,9 +6,11 @@
 #include <QStringList>
 #include <QVector>
 
-namespace files {
+namespace files
+{
 
-class PendingFiles {
+class PendingFiles
+{
 public:
     // `target` is the table's main file; `companionPatterns` are wildcard patterns of the extensions
     // of the files that belong to a table of that name ("DBT", "X??"). At commit, companions of the

@@ -7,23 +7,36 @@
 
 #include <QFileInfo>
 
-namespace files {
+namespace files
+{
 
 QString KindName(Kind kind)
 {
     switch (kind) {
-    case Kind::String: return QStringLiteral("String");
-    case Kind::SmallInt: return QStringLiteral("SmallInt");
-    case Kind::Integer: return QStringLiteral("Integer");
-    case Kind::LargeInt: return QStringLiteral("LargeInt");
-    case Kind::Float: return QStringLiteral("Float");
-    case Kind::Number: return QStringLiteral("Number");
-    case Kind::Date: return QStringLiteral("Date");
-    case Kind::Time: return QStringLiteral("Time");
-    case Kind::DateTime: return QStringLiteral("DateTime");
-    case Kind::Logical: return QStringLiteral("Logical");
-    case Kind::Memo: return QStringLiteral("Memo");
-    case Kind::Blob: return QStringLiteral("Blob");
+    case Kind::String:
+        return QStringLiteral("String");
+    case Kind::SmallInt:
+        return QStringLiteral("SmallInt");
+    case Kind::Integer:
+        return QStringLiteral("Integer");
+    case Kind::LargeInt:
+        return QStringLiteral("LargeInt");
+    case Kind::Float:
+        return QStringLiteral("Float");
+    case Kind::Number:
+        return QStringLiteral("Number");
+    case Kind::Date:
+        return QStringLiteral("Date");
+    case Kind::Time:
+        return QStringLiteral("Time");
+    case Kind::DateTime:
+        return QStringLiteral("DateTime");
+    case Kind::Logical:
+        return QStringLiteral("Logical");
+    case Kind::Memo:
+        return QStringLiteral("Memo");
+    case Kind::Blob:
+        return QStringLiteral("Blob");
     }
     return QString();
 }
@@ -44,10 +57,10 @@ void TableWriter::Append(const Row& row)
     checkUsable();
     try {
         if (row.size() != fields_.size())
-            throw Exception(WriteErrorText(
-                fileName_, QStringLiteral("la fila tiene %1 valores y la tabla %2 columnas")
-                               .arg(row.size())
-                               .arg(fields_.size())));
+            throw Exception(
+                WriteErrorText(fileName_, QStringLiteral("la fila tiene %1 valores y la tabla %2 columnas")
+                                              .arg(row.size())
+                                              .arg(fields_.size())));
         writeRow(row);
     } catch (...) {
         spent_ = true;
@@ -73,7 +86,8 @@ void TableWriter::setFields(QList<FieldDef> stored, const QList<FieldDef>& reque
 {
     fields_ = std::move(stored);
     requestedNames_.clear();
-    for (const FieldDef& field : requested) requestedNames_.append(field.name);
+    for (const FieldDef& field : requested)
+        requestedNames_.append(field.name);
 }
 
 QString TableWriter::valueError(int column, const QString& what) const
@@ -82,15 +96,21 @@ QString TableWriter::valueError(int column, const QString& what) const
         .arg(what, requestedNames_.value(column), QFileInfo(fileName_).fileName());
 }
 
-void TableReader::fail(const QString& what) const { throw Exception(ReadErrorText(fileName_, what)); }
+void TableReader::fail(const QString& what) const
+{
+    throw Exception(ReadErrorText(fileName_, what));
+}
 
 std::unique_ptr<TableWriter> CreateTable(TableFormat format, const QString& fileName,
                                          const QList<FieldDef>& fields)
 {
     switch (format) {
-    case TableFormat::Text: return std::make_unique<TextTableWriter>(fileName, fields);
-    case TableFormat::DBase: return std::make_unique<DbfWriter>(fileName, fields);
-    case TableFormat::Paradox: return std::make_unique<ParadoxWriter>(fileName, fields);
+    case TableFormat::Text:
+        return std::make_unique<TextTableWriter>(fileName, fields);
+    case TableFormat::DBase:
+        return std::make_unique<DbfWriter>(fileName, fields);
+    case TableFormat::Paradox:
+        return std::make_unique<ParadoxWriter>(fileName, fields);
     }
     return nullptr;
 }
@@ -98,9 +118,12 @@ std::unique_ptr<TableWriter> CreateTable(TableFormat format, const QString& file
 std::unique_ptr<TableReader> OpenTable(TableFormat format, const QString& fileName)
 {
     switch (format) {
-    case TableFormat::Text: return std::make_unique<TextTableReader>(fileName);
-    case TableFormat::DBase: return std::make_unique<DbfReader>(fileName);
-    case TableFormat::Paradox: return std::make_unique<ParadoxReader>(fileName);
+    case TableFormat::Text:
+        return std::make_unique<TextTableReader>(fileName);
+    case TableFormat::DBase:
+        return std::make_unique<DbfReader>(fileName);
+    case TableFormat::Paradox:
+        return std::make_unique<ParadoxReader>(fileName);
     }
     return nullptr;
 }
@@ -108,9 +131,12 @@ std::unique_ptr<TableReader> OpenTable(TableFormat format, const QString& fileNa
 QString DefaultExtension(TableFormat format)
 {
     switch (format) {
-    case TableFormat::Text: return QStringLiteral(".TXT");
-    case TableFormat::DBase: return QStringLiteral(".DBF");
-    case TableFormat::Paradox: return QStringLiteral(".DB");
+    case TableFormat::Text:
+        return QStringLiteral(".TXT");
+    case TableFormat::DBase:
+        return QStringLiteral(".DBF");
+    case TableFormat::Paradox:
+        return QStringLiteral(".DB");
     }
     return QString();
 }

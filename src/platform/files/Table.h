@@ -11,7 +11,8 @@
 
 #include <memory>
 
-namespace files {
+namespace files
+{
 
 // What a column holds, whatever the format calls it.
 enum class Kind {
@@ -25,8 +26,8 @@ enum class Kind {
     Time,
     DateTime,
     Logical,
-    Memo,     // text of any length
-    Blob,     // bytes of any length
+    Memo, // text of any length
+    Blob, // bytes of any length
 };
 
 QString KindName(Kind kind);
@@ -50,7 +51,8 @@ enum class TableFormat { Text, DBase, Paradox };
 // Writes one table. Rows stream to temporary files beside the target; Commit puts them in place of
 // the target (and of its companion files) at once. Without a successful Commit the temporary files
 // are removed and an existing table of the target name is left as it was.
-class TableWriter {
+class TableWriter
+{
 public:
     virtual ~TableWriter() = default;
     TableWriter(const TableWriter&) = delete;
@@ -88,7 +90,8 @@ private:
 };
 
 // Reads one table row by row. Malformed files raise Exception with a text naming the file.
-class TableReader {
+class TableReader
+{
 public:
     virtual ~TableReader() = default;
     TableReader(const TableReader&) = delete;

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace files {
+namespace files
+{
 
 QString FindFileIgnoringCase(const QString& folder, const QString& fileName)
 {

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace files {
+namespace files
+{
 
 // The path of the file `fileName` in `folder`, matched without regard to case (the exact name
 // first); empty when there is none.

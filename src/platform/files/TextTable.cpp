@@ -8,9 +8,11 @@
 #include <QFileInfo>
 #include <QMap>
 
-namespace files {
+namespace files
+{
 
-namespace {
+namespace
+{
 
 const QString dateForm = QStringLiteral("MM/dd/yyyy");
 const QString timeForm = QStringLiteral("hh:mm:ss");
@@ -29,23 +31,33 @@ Layout layoutOf(const FieldDef& field)
     case Kind::String:
         if (field.size > 0) return {QStringLiteral("CHAR"), field.size, 0, Kind::String};
         return {QStringLiteral("CHAR"), 0, 0, Kind::Memo};
-    case Kind::Memo: return {QStringLiteral("CHAR"), 0, 0, Kind::Memo};
-    case Kind::SmallInt: return {QStringLiteral("SHORT"), 6, 0, Kind::SmallInt};
-    case Kind::Integer: return {QStringLiteral("LONGINT"), 11, 0, Kind::Integer};
-    case Kind::LargeInt: return {QStringLiteral("NUMBER"), 20, 0, Kind::LargeInt};
+    case Kind::Memo:
+        return {QStringLiteral("CHAR"), 0, 0, Kind::Memo};
+    case Kind::SmallInt:
+        return {QStringLiteral("SHORT"), 6, 0, Kind::SmallInt};
+    case Kind::Integer:
+        return {QStringLiteral("LONGINT"), 11, 0, Kind::Integer};
+    case Kind::LargeInt:
+        return {QStringLiteral("NUMBER"), 20, 0, Kind::LargeInt};
     case Kind::Float:
-        return {QStringLiteral("FLOAT"), 20, field.decimals > 0 ? std::min(field.decimals, 15) : 4, Kind::Float};
+        return {QStringLiteral("FLOAT"), 20, field.decimals > 0 ? std::min(field.decimals, 15) : 4,
+                Kind::Float};
     case Kind::Number: {
         const int decimals = std::clamp(field.decimals, 0, 15);
         int width = field.size > 0 ? field.size + 1 + (decimals > 0 ? 1 : 0) : 20;
         width = std::clamp(width, decimals > 0 ? decimals + 3 : 2, 20);
         return {QStringLiteral("NUMBER"), width, decimals, Kind::Number};
     }
-    case Kind::Date: return {QStringLiteral("DATE"), 10, 0, Kind::Date};
-    case Kind::Time: return {QStringLiteral("TIME"), 8, 0, Kind::Time};
-    case Kind::DateTime: return {QStringLiteral("TIMESTAMP"), 19, 0, Kind::DateTime};
-    case Kind::Logical: return {QStringLiteral("BOOL"), 1, 0, Kind::Logical};
-    case Kind::Blob: break;
+    case Kind::Date:
+        return {QStringLiteral("DATE"), 10, 0, Kind::Date};
+    case Kind::Time:
+        return {QStringLiteral("TIME"), 8, 0, Kind::Time};
+    case Kind::DateTime:
+        return {QStringLiteral("TIMESTAMP"), 19, 0, Kind::DateTime};
+    case Kind::Logical:
+        return {QStringLiteral("BOOL"), 1, 0, Kind::Logical};
+    case Kind::Blob:
+        break;
     }
     return {QString(), 0, 0, Kind::Blob};
 }
@@ -54,7 +66,8 @@ QString cleanName(const QString& name)
 {
     QString clean = name.trimmed();
     for (QChar& c : clean) {
-        const bool keep = c != QLatin1Char(',') && vcl::AnsiCode(c) > 0 && (c == QLatin1Char(' ') || !c.isSpace());
+        const bool keep =
+            c != QLatin1Char(',') && vcl::AnsiCode(c) > 0 && (c == QLatin1Char(' ') || !c.isSpace());
         if (!keep) c = QLatin1Char('_');
     }
     return clean.isEmpty() ? QStringLiteral("Campo") : clean;
@@ -75,14 +88,17 @@ Kind kindOfType(const QString& type, int decimals)
 
 bool knownType(const QString& type)
 {
-    static const QStringList types = {QStringLiteral("CHAR"),    QStringLiteral("SHORT"), QStringLiteral("LONGINT"),
-                                      QStringLiteral("NUMBER"),  QStringLiteral("FLOAT"), QStringLiteral("DATE"),
-                                      QStringLiteral("TIME"),    QStringLiteral("TIMESTAMP"),
-                                      QStringLiteral("BOOL")};
+    static const QStringList types = {
+        QStringLiteral("CHAR"),   QStringLiteral("SHORT"),     QStringLiteral("LONGINT"),
+        QStringLiteral("NUMBER"), QStringLiteral("FLOAT"),     QStringLiteral("DATE"),
+        QStringLiteral("TIME"),   QStringLiteral("TIMESTAMP"), QStringLiteral("BOOL")};
     return types.contains(type);
 }
 
-QByteArray twoDigits(int n) { return QByteArray::number(n).rightJustified(2, '0'); }
+QByteArray twoDigits(int n)
+{
+    return QByteArray::number(n).rightJustified(2, '0');
+}
 
 } // namespace
 
@@ -92,17 +108,21 @@ QByteArray twoDigits(int n) { return QByteArray::number(n).rightJustified(2, '0'
 TextTableWriter::TextTableWriter(const QString& fileName, const QList<FieldDef>& fields)
     : TableWriter(fileName, {QStringLiteral("SCH")})
 {
-    if (fields.isEmpty()) throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
+    if (fields.isEmpty())
+        throw Exception(WriteErrorText(fileName, QStringLiteral("la tabla no tiene columnas")));
     QStringList wanted;
-    for (const FieldDef& field : fields) wanted.append(field.name);
+    for (const FieldDef& field : fields)
+        wanted.append(field.name);
     const QStringList names = UniqueNames(wanted, 255, cleanName);
     QList<FieldDef> stored;
     for (int i = 0; i < fields.size(); ++i) {
         const Layout layout = layoutOf(fields[i]);
         if (layout.kind == Kind::Blob)
             throw Exception(WriteErrorText(
-                fileName, QStringLiteral("una tabla de texto no admite la columna binaria %1").arg(fields[i].name)));
-        columns_.append({layout.type, layout.width, layout.decimals, fields[i].kind, layout.kind == Kind::Memo});
+                fileName,
+                QStringLiteral("una tabla de texto no admite la columna binaria %1").arg(fields[i].name)));
+        columns_.append(
+            {layout.type, layout.width, layout.decimals, fields[i].kind, layout.kind == Kind::Memo});
         stored.append({names[i], layout.kind, layout.width, layout.decimals});
     }
     setFields(stored, fields);
@@ -134,14 +154,17 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
         if (c.growing)
             c.width = std::max(c.width, static_cast<int>(text.size()));
         else if (text.size() > c.width)
-            invalid(QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(text.size()).arg(c.width));
+            invalid(
+                QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(text.size()).arg(c.width));
         return '"' + text.replace('"', "\"\"") + '"';
     }
     case Kind::SmallInt:
     case Kind::Integer:
     case Kind::LargeInt: {
         const std::optional<qint64> n = ToInt64(value);
-        const qint64 limit = c.type == QLatin1String("SHORT") ? 32767 : (c.type == QLatin1String("LONGINT") ? 2147483647 : -1);
+        const qint64 limit = c.type == QLatin1String("SHORT")
+                                 ? 32767
+                                 : (c.type == QLatin1String("LONGINT") ? 2147483647 : -1);
         if (!n || (limit > 0 && (*n > limit || *n < -limit)))
             invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(value.toString(), c.type));
         return QByteArray::number(*n);
@@ -151,7 +174,10 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
         const std::optional<QString> text = DecimalText(value, c.decimals);
         if (!text) invalid(QStringLiteral("El valor %1 no es un número").arg(value.toString()));
         if (text->size() > c.width)
-            invalid(QStringLiteral("El número %1 no cabe (%2 %3,%4)").arg(*text, c.type).arg(c.width).arg(c.decimals));
+            invalid(QStringLiteral("El número %1 no cabe (%2 %3,%4)")
+                        .arg(*text, c.type)
+                        .arg(c.width)
+                        .arg(c.decimals));
         return text->toLatin1();
     }
     case Kind::Date: {
@@ -175,7 +201,8 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
         if (!flag) invalid(QStringLiteral("Valor lógico no válido"));
         return *flag ? "T" : "F";
     }
-    case Kind::Blob: break;
+    case Kind::Blob:
+        break;
     }
     return QByteArray();
 }
@@ -188,8 +215,9 @@ QByteArray TextTableWriter::schema() const
     for (int i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         const int width = std::max(c.width, 1);
-        text += "Field" + QByteArray::number(i + 1) + " = " + vcl::ToAnsi(Fields()[i].name) + ',' + c.type.toLatin1() +
-                ',' + QByteArray::number(width) + ',' + twoDigits(c.decimals) + ',' + twoDigits(offset) + "\r\n";
+        text += "Field" + QByteArray::number(i + 1) + " = " + vcl::ToAnsi(Fields()[i].name) + ',' +
+                c.type.toLatin1() + ',' + QByteArray::number(width) + ',' + twoDigits(c.decimals) + ',' +
+                twoDigits(offset) + "\r\n";
         offset += width;
     }
     return text;
@@ -201,7 +229,8 @@ void TextTableWriter::finish()
     data_.close();
     QFile schemaFile(schemaFile_);
     const QByteArray text = schema();
-    if (!schemaFile.open(QIODevice::WriteOnly) || schemaFile.write(text) != text.size() || !schemaFile.flush())
+    if (!schemaFile.open(QIODevice::WriteOnly) || schemaFile.write(text) != text.size() ||
+        !schemaFile.flush())
         throw Exception(WriteErrorText(FileName(), schemaFile.errorString()));
 }
 
@@ -230,7 +259,8 @@ void TextTableReader::readSchema(const QString& schemaFile)
     };
     for (QString line : lines) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char(';'))) continue;
+        if (line.isEmpty() || line.startsWith(QLatin1Char('[')) || line.startsWith(QLatin1Char(';')))
+            continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) schemaError(QStringLiteral("línea no válida «%1»").arg(line));
         const QString key = line.left(eq).trimmed().toUpper();
@@ -254,9 +284,9 @@ void TextTableReader::readSchema(const QString& schemaFile)
     if (fieldLines.isEmpty() || fieldLines.lastKey() != fieldLines.size())
         schemaError(QStringLiteral("los campos deben numerarse desde Field1 sin huecos"));
     QList<FieldDef> fields;
-    for (const QString& spec : std::as_const(fieldLines)) {
-        QStringList parts = spec.split(QLatin1Char(','));
-        if (parts.size() < 5) schemaError(QStringLiteral("campo no válido «%1»").arg(spec));
+    for (const QString& definition : std::as_const(fieldLines)) {
+        QStringList parts = definition.split(QLatin1Char(','));
+        if (parts.size() < 5) schemaError(QStringLiteral("campo no válido «%1»").arg(definition));
         const QStringList tail = parts.mid(parts.size() - 4);
         const QString name = parts.mid(0, parts.size() - 4).join(QLatin1Char(',')).trimmed();
         const QString type = tail[0].trimmed().toUpper();
@@ -264,10 +294,12 @@ void TextTableReader::readSchema(const QString& schemaFile)
         const int width = tail[1].trimmed().toInt(&okWidth);
         const int decimals = tail[2].trimmed().toInt(&okDecimals);
         const int offset = tail[3].trimmed().toInt(&okOffset);
-        if (!knownType(type) || !okWidth || !okDecimals || !okOffset || width < 1 || decimals < 0 || offset < 0)
-            schemaError(QStringLiteral("campo no válido «%1»").arg(spec));
+        if (!knownType(type) || !okWidth || !okDecimals || !okOffset || width < 1 || decimals < 0 ||
+            offset < 0)
+            schemaError(QStringLiteral("campo no válido «%1»").arg(definition));
         columns_.append({type, width, decimals, offset});
-        fields.append({name, kindOfType(type, decimals), type == QLatin1String("CHAR") ? width : 0, decimals});
+        fields.append(
+            {name, kindOfType(type, decimals), type == QLatin1String("CHAR") ? width : 0, decimals});
     }
     setFields(fields);
 }
@@ -288,16 +320,19 @@ QByteArray TextTableReader::nextRecord()
         if (!inQuotes) break;
     }
     if (inQuotes) fail(QStringLiteral("un texto de la línea %1 no cierra sus comillas").arg(line_));
-    while (record.endsWith('\n') || record.endsWith('\r')) record.chop(1);
+    while (record.endsWith('\n') || record.endsWith('\r'))
+        record.chop(1);
     return record;
 }
 
-void TextTableReader::splitVarying(const QByteArray& record, QList<QByteArray>* values, QList<bool>* quoted) const
+void TextTableReader::splitVarying(const QByteArray& record, QList<QByteArray>* values,
+                                   QList<bool>* quoted) const
 {
     qsizetype i = 0;
     const qsizetype n = record.size();
     while (true) {
-        while (i < n && record[i] == ' ') ++i;
+        while (i < n && record[i] == ' ')
+            ++i;
         QByteArray value;
         bool isQuoted = false;
         if (i < n && delimiter_ != '\0' && record[i] == delimiter_) {
@@ -313,7 +348,8 @@ void TextTableReader::splitVarying(const QByteArray& record, QList<QByteArray>* 
                     break;
                 }
             }
-            while (i < n && record[i] != separator_) ++i;
+            while (i < n && record[i] != separator_)
+                ++i;
         } else {
             const qsizetype end = record.indexOf(separator_, i);
             value = record.mid(i, (end < 0 ? n : end) - i).trimmed();
@@ -328,7 +364,8 @@ void TextTableReader::splitVarying(const QByteArray& record, QList<QByteArray>* 
 
 void TextTableReader::splitFixed(const QByteArray& record, QList<QByteArray>* values) const
 {
-    for (const Column& c : columns_) values->append(record.mid(c.offset, c.width));
+    for (const Column& c : columns_)
+        values->append(record.mid(c.offset, c.width));
 }
 
 bool TextTableReader::Next(Row& row)
@@ -352,7 +389,8 @@ bool TextTableReader::Next(Row& row)
                  .arg(values.size())
                  .arg(columns_.size()));
     row.clear();
-    for (int i = 0; i < columns_.size(); ++i) row.append(convert(i, values[i], quoted[i]));
+    for (int i = 0; i < columns_.size(); ++i)
+        row.append(convert(i, values[i], quoted[i]));
     return true;
 }
 
@@ -364,7 +402,8 @@ QVariant TextTableReader::convert(int column, const QByteArray& raw, bool quoted
     if (c.type == QLatin1String("CHAR")) {
         if (!fixed_) return DecodeCodePage(raw, codePage_);
         qsizetype end = raw.size();
-        while (end > 0 && raw[end - 1] == ' ') --end;
+        while (end > 0 && raw[end - 1] == ' ')
+            --end;
         return DecodeCodePage(raw.left(end), codePage_);
     }
     const QString text = QString::fromLatin1(trimmed);
@@ -377,10 +416,16 @@ QVariant TextTableReader::convert(int column, const QByteArray& raw, bool quoted
     QVariant value;
     switch (Fields()[column].kind) {
     case Kind::SmallInt:
-    case Kind::Integer: value = text.toInt(&ok); break;
-    case Kind::LargeInt: value = text.toLongLong(&ok); break;
+    case Kind::Integer:
+        value = text.toInt(&ok);
+        break;
+    case Kind::LargeInt:
+        value = text.toLongLong(&ok);
+        break;
     case Kind::Float:
-    case Kind::Number: value = text.toDouble(&ok); break;
+    case Kind::Number:
+        value = text.toDouble(&ok);
+        break;
     case Kind::Date: {
         const QDate date = QDate::fromString(text, QStringLiteral("M/d/yyyy"));
         ok = date.isValid();
@@ -405,7 +450,8 @@ QVariant TextTableReader::convert(int column, const QByteArray& raw, bool quoted
         if (flag) value = *flag;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (!ok) invalid();
     return value;

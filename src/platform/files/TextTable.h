@@ -20,9 +20,11 @@
 #include <QFile>
 #include <QVector>
 
-namespace files {
+namespace files
+{
 
-class TextTableWriter : public TableWriter {
+class TextTableWriter : public TableWriter
+{
 public:
     TextTableWriter(const QString& fileName, const QList<FieldDef>& fields);
 
@@ -45,7 +47,8 @@ private:
     QString schemaFile_;
 };
 
-class TextTableReader : public TableReader {
+class TextTableReader : public TableReader
+{
 public:
     explicit TextTableReader(const QString& fileName);
 

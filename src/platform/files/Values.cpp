@@ -2,16 +2,18 @@
 
 #include "platform/vcl/Ansi.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <iconv.h>
 #include <limits>
 
-namespace files {
+namespace files
+{
 
-namespace {
+namespace
+{
 
 bool isIntegerType(const QVariant& value)
 {
@@ -39,32 +41,63 @@ QString roundDecimal(bool negative, QString whole, QString fraction, int decimal
     QString digits = whole + fraction;
     if (roundUp) {
         int i = digits.size() - 1;
-        while (i >= 0 && digits.at(i) == QLatin1Char('9')) digits[i--] = QLatin1Char('0');
+        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
+            digits[i--] = QLatin1Char('0');
         if (i < 0)
             digits.prepend(QLatin1Char('1'));
         else
             digits[i] = QChar(digits.at(i).unicode() + 1);
     }
     QString integerPart = digits.left(digits.size() - decimals);
-    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0'))) integerPart.remove(0, 1);
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
     const QString fractionPart = digits.right(decimals);
     QString text = integerPart;
     if (decimals > 0) text += QLatin1Char('.') + fractionPart;
-    const bool zero = !text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool zero =
+        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
     return negative && !zero ? QLatin1Char('-') + text : text;
 }
 
+// Sign, digits, an optional point and more digits; nothing else but blanks around.
 std::optional<QString> decimalFromText(const QString& text, int decimals)
 {
-    static const QRegularExpression form(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = form.match(text.trimmed());
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) return std::nullopt;
-    return roundDecimal(m.captured(1) == QLatin1String("-"), m.captured(2), m.captured(3), decimals);
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
+        negative = t[i++] == QLatin1Char('-');
+    const qsizetype wholeStart = i;
+    while (i < t.size() && t[i].isDigit())
+        ++i;
+    const QString whole = t.mid(wholeStart, i - wholeStart);
+    QString fraction;
+    if (i < t.size() && t[i] == QLatin1Char('.')) {
+        const qsizetype fractionStart = ++i;
+        while (i < t.size() && t[i].isDigit())
+            ++i;
+        fraction = t.mid(fractionStart, i - fractionStart);
+    }
+    if (i != t.size() || (whole.isEmpty() && fraction.isEmpty())) return std::nullopt;
+    return roundDecimal(negative, whole, fraction, decimals);
 }
 
 } // namespace
 
-bool IsNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+bool IsNull(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return true;
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
 
 std::optional<qint64> ToInt64(const QVariant& value)
 {
@@ -147,9 +180,8 @@ std::optional<QString> DecimalText(const QVariant& value, int decimals)
 {
     if (value.typeId() == QMetaType::Bool) return std::nullopt;
     if (isIntegerType(value)) {
-        const QString whole = value.typeId() == QMetaType::ULongLong
-                                  ? QString::number(value.toULongLong())
-                                  : QString::number(value.toLongLong());
+        const QString whole = value.typeId() == QMetaType::ULongLong ? QString::number(value.toULongLong())
+                                                                     : QString::number(value.toLongLong());
         return decimalFromText(whole, decimals);
     }
     if (value.typeId() == QMetaType::QString) return decimalFromText(value.toString(), decimals);
@@ -197,8 +229,14 @@ QStringList UniqueNames(const QStringList& wanted, int maxLength,
 }
 
 // Julian day 1721426 is 1 January of year 1 in the proleptic Gregorian calendar.
-qint64 ParadoxDay(const QDate& date) { return date.toJulianDay() - 1721425; }
+qint64 ParadoxDay(const QDate& date)
+{
+    return date.toJulianDay() - 1721425;
+}
 
-QDate FromParadoxDay(qint64 day) { return QDate::fromJulianDay(day + 1721425); }
+QDate FromParadoxDay(qint64 day)
+{
+    return QDate::fromJulianDay(day + 1721425);
+}
 
 } // namespace files

@@ -12,9 +12,10 @@
 #include <functional>
 #include <optional>
 
-namespace files {
+namespace files
+{
 
-// Invalid variants and variants that hold a null value.
+// Invalid variants, variants that hold a null value, and invalid dates and times.
 bool IsNull(const QVariant& value);
 
 std::optional<qint64> ToInt64(const QVariant& value);

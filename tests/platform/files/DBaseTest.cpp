@@ -10,24 +10,29 @@
 
 #include <cstring>
 
-namespace files::testing {
-namespace {
+namespace files::testing
+{
+namespace
+{
 
 QString LongMemo()
 {
     QString text;
-    while (text.size() < 3000) text += QStringLiteral("Línea con ñ, € y á;\r\n");
+    while (text.size() < 3000)
+        text += QStringLiteral("Línea con ñ, € y á;\r\n");
     return text.left(3000);
 }
 
-class DBaseTest : public FilesTest {};
+class DBaseTest : public FilesTest
+{
+};
 
 TEST_F(DBaseTest, MemoOf3000CharactersAndAccentsReadBackByDbfread)
 {
     const QString memo = LongMemo();
-    const QList<FieldDef> fields = {{"Cod_menu", Kind::Integer},     {"Nom_menu", Kind::String, 40},
-                                    {"Sql_dato", Kind::Memo},        {"Monto", Kind::Number, 10, 2},
-                                    {"Alta", Kind::Date},            {"Activo", Kind::Logical}};
+    const QList<FieldDef> fields = {{"Cod_menu", Kind::Integer}, {"Nom_menu", Kind::String, 40},
+                                    {"Sql_dato", Kind::Memo},    {"Monto", Kind::Number, 10, 2},
+                                    {"Alta", Kind::Date},        {"Activo", Kind::Logical}};
     const QList<Row> rows = {
         {1, QStringLiteral("Año ñandú €"), memo, QStringLiteral("12345.67"), QDate(2024, 2, 29), true},
         {2, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
@@ -50,7 +55,8 @@ TEST_F(DBaseTest, MemoOf3000CharactersAndAccentsReadBackByDbfread)
     EXPECT_EQ(first[4].toString(), QStringLiteral("2024-02-29"));
     EXPECT_EQ(first[5].toBool(), true);
     const QJsonArray empty = records[1].toArray();
-    for (int i = 2; i < 6; ++i) EXPECT_TRUE(empty[i].isNull()) << i;
+    for (int i = 2; i < 6; ++i)
+        EXPECT_TRUE(empty[i].isNull()) << i;
     EXPECT_EQ(records[2].toArray()[2].toString(), QStringLiteral("select 1"));
     EXPECT_DOUBLE_EQ(records[2].toArray()[3].toDouble(), -0.5);
 
@@ -97,7 +103,8 @@ QByteArray DbfHeader(int version, const QList<FixtureField>& fields, quint32 rec
     const bool level7 = (version & 0x07) == 4;
     const int descriptor = level7 ? 48 : 32;
     int recordLength = 1;
-    for (const FixtureField& f : fields) recordLength += f.length;
+    for (const FixtureField& f : fields)
+        recordLength += f.length;
     QByteArray head(32, '\0');
     head[0] = static_cast<char>(version);
     head[1] = 124;
@@ -134,11 +141,15 @@ QByteArray Level7Double(double v)
     if (v >= 0)
         b[0] = static_cast<char>(b[0] | 0x80);
     else
-        for (char& c : b) c = static_cast<char>(~c);
+        for (char& c : b)
+            c = static_cast<char>(~c);
     return b;
 }
 
-QByteArray MemoPointer(int block) { return QByteArray::number(block).rightJustified(10, ' '); }
+QByteArray MemoPointer(int block)
+{
+    return QByteArray::number(block).rightJustified(10, ' ');
+}
 
 TEST_F(DBaseTest, ReadsALevelSevenFileWithLongNamesBinaryNumbersAndADeletedRow)
 {
@@ -161,7 +172,8 @@ TEST_F(DBaseTest, ReadsALevelSevenFileWithLongNamesBinaryNumbersAndADeletedRow)
     QByteArray dbt(512, '\0');
     dbt.replace(0, 4, Le32(2));
     dbt.replace(20, 2, Le16(512));
-    QByteArray block = QByteArray("\xFF\xFF\x08\x00", 4) + Le32(static_cast<quint32>(text.size() + 8)) + text;
+    QByteArray block =
+        QByteArray("\xFF\xFF\x08\x00", 4) + Le32(static_cast<quint32>(text.size() + 8)) + text;
     dbt += block.leftJustified(512, '\0');
     WriteAll(path("NIVEL7.DBT"), dbt); // found without regard to case
 
@@ -221,13 +233,16 @@ struct Damage {
     const char* expected;
 };
 
-class DamagedDBase : public FilesTest, public ::testing::WithParamInterface<Damage> {};
+class DamagedDBase : public FilesTest, public ::testing::WithParamInterface<Damage>
+{
+};
 
 TEST_P(DamagedDBase, GivesAClearErrorNamingTheFile)
 {
     const QString file = path("dañada.dbf");
-    WriteTable(TableFormat::DBase, file, {{"NOMBRE", Kind::String, 10}, {"NOTA", Kind::Memo}},
-               {{QStringLiteral("a"), QStringLiteral("memo uno")}, {QStringLiteral("b"), QStringLiteral("dos")}});
+    WriteTable(
+        TableFormat::DBase, file, {{"NOMBRE", Kind::String, 10}, {"NOTA", Kind::Memo}},
+        {{QStringLiteral("a"), QStringLiteral("memo uno")}, {QStringLiteral("b"), QStringLiteral("dos")}});
     QByteArray dbf = ReadAll(file);
     QByteArray dbt = ReadAll(path("dañada.dbt"));
     GetParam().spoil(dbf, dbt);
@@ -241,14 +256,16 @@ TEST_P(DamagedDBase, GivesAClearErrorNamingTheFile)
 
 // Layout of the table above: header 32 + 2 * 32 + 1 = 97 bytes, records of 1 + 10 + 10 bytes.
 const Damage damages[] = {
-    {"TruncatedHeader", [](QByteArray& dbf, QByteArray&) { dbf.truncate(20); }, "cabecera dBase está incompleta"},
+    {"TruncatedHeader", [](QByteArray& dbf, QByteArray&) { dbf.truncate(20); },
+     "cabecera dBase está incompleta"},
     {"WrongVersionByte", [](QByteArray& dbf, QByteArray&) { dbf[0] = 0x30; }, "versión 0x30"},
     {"RecordCountPastTheEnd", [](QByteArray& dbf, QByteArray&) { dbf.replace(4, 4, Le32(50)); },
      "declara 50 registros"},
-    {"MemoBlockOutOfRange", [](QByteArray& dbf, QByteArray&) { dbf.replace(97 + 11, 10, MemoPointer(9999)); },
+    {"MemoBlockOutOfRange",
+     [](QByteArray& dbf, QByteArray&) { dbf.replace(97 + 11, 10, MemoPointer(9999)); },
      "fuera de su archivo de memos"},
-    {"MemoLengthPastTheEnd",
-     [](QByteArray&, QByteArray& dbt) { dbt.replace(512 + 4, 4, Le32(100000)); }, "fuera de su archivo de memos"},
+    {"MemoLengthPastTheEnd", [](QByteArray&, QByteArray& dbt) { dbt.replace(512 + 4, 4, Le32(100000)); },
+     "fuera de su archivo de memos"},
     {"MemoPointerNotANumber", [](QByteArray& dbf, QByteArray&) { dbf.replace(97 + 11, 10, "   12ab   "); },
      "puntero de memo no válido"},
     {"FieldsPastTheRecord", [](QByteArray& dbf, QByteArray&) { dbf[32 + 16] = 40; }, "exceden la longitud"},
@@ -263,7 +280,8 @@ TEST_F(DBaseTest, MissingMemoFileIsNamed)
     WriteTable(TableFormat::DBase, file, {{"NOTA", Kind::Memo}}, {{QStringLiteral("texto")}});
     ASSERT_TRUE(QFile::remove(path("solo.dbt")));
     const QString message = FailureOf([&] { ReadTable(TableFormat::DBase, file); });
-    EXPECT_TRUE(message.contains(QStringLiteral("falta su archivo de memos solo.dbt"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("falta su archivo de memos solo.dbt")))
+        << message.toStdString();
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
-namespace files::testing {
+namespace files::testing
+{
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public ::testing::Test
+{
 protected:
     QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
     QStringList folderEntries() const
@@ -46,7 +48,8 @@ inline void WriteTable(TableFormat format, const QString& fileName, const QList<
                        const QList<Row>& rows)
 {
     auto writer = CreateTable(format, fileName, fields);
-    for (const Row& row : rows) writer->Append(row);
+    for (const Row& row : rows)
+        writer->Append(row);
     writer->Commit();
 }
 
@@ -56,7 +59,8 @@ inline QList<Row> ReadTable(TableFormat format, const QString& fileName, QList<F
     if (fields) *fields = reader->Fields();
     QList<Row> rows;
     Row row;
-    while (reader->Next(row)) rows.append(row);
+    while (reader->Next(row))
+        rows.append(row);
     return rows;
 }
 
@@ -94,7 +98,8 @@ print(json.dumps({
 }))
 )PY";
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), fileName});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromUtf8(script), fileName});
     EXPECT_TRUE(python.waitForFinished(60000));
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();

@@ -12,22 +12,27 @@ extern "C" {
 #include <paradox.h>
 }
 
-namespace files::testing {
-namespace {
+namespace files::testing
+{
+namespace
+{
 
-class ParadoxTest : public FilesTest {};
+class ParadoxTest : public FilesTest
+{
+};
 
 // The columns of the local report-definition table gn_rmenu.
 const QList<FieldDef> reportDefinition = {
-    {"Cod_menu", Kind::Float},   {"Tip_opci", Kind::String, 1}, {"Nom_menu", Kind::String, 40},
-    {"Acu_menu", Kind::Float},   {"Sql_dato", Kind::Memo},      {"Nom_camp", Kind::Memo},
-    {"Nom_codi", Kind::Memo},    {"Plan_word", Kind::String, 40}, {"Plan_exce", Kind::String, 40},
+    {"Cod_menu", Kind::Float}, {"Tip_opci", Kind::String, 1},   {"Nom_menu", Kind::String, 40},
+    {"Acu_menu", Kind::Float}, {"Sql_dato", Kind::Memo},        {"Nom_camp", Kind::Memo},
+    {"Nom_codi", Kind::Memo},  {"Plan_word", Kind::String, 40}, {"Plan_exce", Kind::String, 40},
 };
 
 QString Repeat(const QString& piece, int size)
 {
     QString text;
-    while (text.size() < size) text += piece;
+    while (text.size() < size)
+        text += piece;
     return text.left(size);
 }
 
@@ -41,7 +46,8 @@ QString CopyWithoutPadding(const QString& memoFile)
     QByteArray bytes = ReadAll(memoFile);
     EXPECT_EQ(bytes.size() % 4096, 0);
     qsizetype end = bytes.size();
-    while (end > 0 && bytes[end - 1] == '\0') --end;
+    while (end > 0 && bytes[end - 1] == '\0')
+        --end;
     bytes.truncate(end % 4096 == 0 ? end + 1 : end);
     const QString copy = memoFile + QStringLiteral(".copia");
     WriteAll(copy, bytes);
@@ -54,7 +60,8 @@ TEST_F(ParadoxTest, LargeMemosReadBackByPxlib)
     const QStringList memos = {Repeat(QStringLiteral("ñ€á select * from nm_contr\r\n"), 3000),
                                Repeat(QStringLiteral("x"), 5000), Repeat(QStringLiteral("Año "), 4089)};
     QList<Row> rows;
-    for (int i = 0; i < memos.size(); ++i) rows.append({i + 1, memos[i]});
+    for (int i = 0; i < memos.size(); ++i)
+        rows.append({i + 1, memos[i]});
     WriteTable(TableFormat::Paradox, file, {{"Codigo", Kind::Integer}, {"Sql_dato", Kind::Memo}}, rows);
     const QString memoCopy = CopyWithoutPadding(path("memos.mb"));
 
@@ -76,16 +83,19 @@ TEST_F(ParadoxTest, LargeMemosReadBackByPxlib)
 
     const QList<Row> back = ReadTable(TableFormat::Paradox, file);
     ASSERT_EQ(back.size(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i][1].toString(), memos[i]);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(back[i][1].toString(), memos[i]);
 }
 
 TEST_F(ParadoxTest, LocalReportDefinitionsWithManySmallMemosRoundTrip)
 {
     QList<Row> rows;
     for (int i = 0; i < 300; ++i) {
-        const QString sql = Repeat(QStringLiteral("select cod_empl, ñ%1 from bi_emple ").arg(i), 65 + (i * 37) % 2100);
-        rows.append({double(i + 1), QStringLiteral("C"), QStringLiteral("Reporte Nº %1").arg(i), double(i / 10), sql,
-                     QStringLiteral("Código,Año"), i % 3 ? QVariant(QStringLiteral("cod_empl")) : QVariant(),
+        const QString sql =
+            Repeat(QStringLiteral("select cod_empl, ñ%1 from bi_emple ").arg(i), 65 + (i * 37) % 2100);
+        rows.append({double(i + 1), QStringLiteral("C"), QStringLiteral("Reporte Nº %1").arg(i),
+                     double(i / 10), sql, QStringLiteral("Código,Año"),
+                     i % 3 ? QVariant(QStringLiteral("cod_empl")) : QVariant(),
                      QStringLiteral("c:\\plantillas\\carta.doc"), QVariant()});
     }
     const QString file = path("gn_rmenu.DB");
@@ -122,13 +132,16 @@ struct ParadoxDamage {
     const char* expected;
 };
 
-class DamagedParadox : public FilesTest, public ::testing::WithParamInterface<ParadoxDamage> {};
+class DamagedParadox : public FilesTest, public ::testing::WithParamInterface<ParadoxDamage>
+{
+};
 
 TEST_P(DamagedParadox, GivesAClearErrorNamingTheFile)
 {
     const QString file = path("dañada.db");
     WriteTable(TableFormat::Paradox, file, {{"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}},
-               {{QStringLiteral("a"), Repeat(QStringLiteral("m"), 100)}, {QStringLiteral("b"), QStringLiteral("dos")}});
+               {{QStringLiteral("a"), Repeat(QStringLiteral("m"), 100)},
+                {QStringLiteral("b"), QStringLiteral("dos")}});
     QByteArray db = ReadAll(file);
     QByteArray mb = ReadAll(path("dañada.mb"));
     GetParam().spoil(db, mb);
@@ -140,7 +153,10 @@ TEST_P(DamagedParadox, GivesAClearErrorNamingTheFile)
     EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().expected))) << message.toStdString();
 }
 
-int HeaderSize(const QByteArray& db) { return qFromLittleEndian<quint16>(db.constData() + 2); }
+int HeaderSize(const QByteArray& db)
+{
+    return qFromLittleEndian<quint16>(db.constData() + 2);
+}
 
 // The memo of the first record: its ten-byte trailer follows the 64-byte leader.
 void SetFirstMemoPointer(QByteArray& db, quint32 pointer)
@@ -149,7 +165,8 @@ void SetFirstMemoPointer(QByteArray& db, quint32 pointer)
 }
 
 const ParadoxDamage paradoxDamages[] = {
-    {"TruncatedHeader", [](QByteArray& db, QByteArray&) { db.truncate(50); }, "cabecera Paradox está incompleta"},
+    {"TruncatedHeader", [](QByteArray& db, QByteArray&) { db.truncate(50); },
+     "cabecera Paradox está incompleta"},
     {"NotAParadoxFile", [](QByteArray& db, QByteArray&) { db[0x39] = 0x55; }, "no es una tabla Paradox"},
     {"RecordCountPastTheBlocks",
      [](QByteArray& db, QByteArray&) { qToLittleEndian<qint32>(7, db.data() + 6); },

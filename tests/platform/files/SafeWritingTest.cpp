@@ -7,8 +7,10 @@
 
 #include <QMap>
 
-namespace files::testing {
-namespace {
+namespace files::testing
+{
+namespace
+{
 
 struct FormatFiles {
     const char* name;
@@ -16,7 +18,8 @@ struct FormatFiles {
     const char* file;
 };
 
-class SafeWriting : public FilesTest, public ::testing::WithParamInterface<FormatFiles> {
+class SafeWriting : public FilesTest, public ::testing::WithParamInterface<FormatFiles>
+{
 protected:
     QString target() const { return path(QString::fromLatin1(GetParam().file)); }
 
@@ -24,16 +27,19 @@ protected:
     QMap<QString, QByteArray> snapshot() const
     {
         QMap<QString, QByteArray> files;
-        for (const QString& name : folderEntries()) files.insert(name, ReadAll(path(name)));
+        for (const QString& name : folderEntries())
+            files.insert(name, ReadAll(path(name)));
         return files;
     }
 
     void writeOldTable()
     {
-        WriteTable(GetParam().format, target(), fields, {{1, QStringLiteral("viejo"), QStringLiteral("memo viejo")}});
+        WriteTable(GetParam().format, target(), fields,
+                   {{1, QStringLiteral("viejo"), QStringLiteral("memo viejo")}});
     }
 
-    const QList<FieldDef> fields = {{"Id", Kind::Integer}, {"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}};
+    const QList<FieldDef> fields = {
+        {"Id", Kind::Integer}, {"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}};
 };
 
 TEST_P(SafeWriting, FailureMidWayLeavesTheOldTableAsItWas)
@@ -43,7 +49,9 @@ TEST_P(SafeWriting, FailureMidWayLeavesTheOldTableAsItWas)
     auto writer = CreateTable(GetParam().format, target(), fields);
     writer->Append({1, QStringLiteral("nuevo"), QStringLiteral("memo nuevo")});
     writer->Append({2, QStringLiteral("otro"), QString(5000, QLatin1Char('x'))});
-    const QString message = FailureOf([&] { writer->Append({3, QStringLiteral("demasiado largo"), QVariant()}); });
+    const QString message = FailureOf([&] {
+        writer->Append({3, QStringLiteral("demasiado largo"), QVariant()});
+    });
     EXPECT_TRUE(message.contains(QStringLiteral("no cabe"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Nombre"))) << message.toStdString();
     EXPECT_EQ(snapshot(), before);
@@ -73,12 +81,14 @@ TEST_P(SafeWriting, MissingFolderFailsAtOnceWithTheFileName)
 TEST_P(SafeWriting, CommitReplacesTheTableAndLeavesNoTemporaryFile)
 {
     writeOldTable();
-    WriteTable(GetParam().format, target(), fields, {{2, QStringLiteral("nuevo"), QStringLiteral("memo nuevo")}});
+    WriteTable(GetParam().format, target(), fields,
+               {{2, QStringLiteral("nuevo"), QStringLiteral("memo nuevo")}});
     const QList<Row> rows = ReadTable(GetParam().format, target());
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][1].toString(), QStringLiteral("nuevo"));
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("memo nuevo"));
-    for (const QString& name : folderEntries()) EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+    for (const QString& name : folderEntries())
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 }
 
 const FormatFiles formatFiles[] = {
@@ -90,7 +100,9 @@ const FormatFiles formatFiles[] = {
 INSTANTIATE_TEST_SUITE_P(Formats, SafeWriting, ::testing::ValuesIn(formatFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-class CompanionsTest : public FilesTest {};
+class CompanionsTest : public FilesTest
+{
+};
 
 TEST_F(CompanionsTest, StaleMemoAndIndexFilesOfTheOldTableAreRemoved)
 {
@@ -116,7 +128,9 @@ TEST_F(CompanionsTest, CompanionKeepsTheCaseOfAnExistingFile)
     EXPECT_EQ(CompanionFile(path("NUEVO.TXT"), QStringLiteral("SCH")), path("NUEVO.SCH"));
 }
 
-class LocalTablesTest : public FilesTest {};
+class LocalTablesTest : public FilesTest
+{
+};
 
 TEST_F(LocalTablesTest, ParadoxTableIsFoundWithoutRegardToCase)
 {
@@ -138,12 +152,15 @@ TEST(TableNames, ExtensionIsCompletedOnlyWhenMissing)
         const char* expected;
     };
     const Case cases[] = {
-        {"/tmp/salida", TableFormat::Text, "/tmp/salida.TXT"},   {"/tmp/salida.", TableFormat::DBase, "/tmp/salida.DBF"},
-        {"/tmp/salida", TableFormat::Paradox, "/tmp/salida.DB"}, {"/tmp/salida.csv", TableFormat::Text, "/tmp/salida.csv"},
+        {"/tmp/salida", TableFormat::Text, "/tmp/salida.TXT"},
+        {"/tmp/salida.", TableFormat::DBase, "/tmp/salida.DBF"},
+        {"/tmp/salida", TableFormat::Paradox, "/tmp/salida.DB"},
+        {"/tmp/salida.csv", TableFormat::Text, "/tmp/salida.csv"},
         {"/tmp/a.b/salida", TableFormat::DBase, "/tmp/a.b/salida.DBF"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CompleteExtension(QString::fromLatin1(c.name), c.format), QString::fromLatin1(c.expected)) << c.name;
+        EXPECT_EQ(CompleteExtension(QString::fromLatin1(c.name), c.format), QString::fromLatin1(c.expected))
+            << c.name;
 }
 
 } // namespace

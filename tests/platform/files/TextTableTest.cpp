@@ -5,26 +5,32 @@
 
 #include "platform/vcl/Ansi.h"
 
-namespace files::testing {
-namespace {
+namespace files::testing
+{
+namespace
+{
 
-class TextTableTest : public FilesTest {};
+class TextTableTest : public FilesTest
+{
+};
 
 TEST_F(TextTableTest, DataFileAndSchemaAsTheBdeLaysThemOut)
 {
     const QString file = path("EMPLEADOS.TXT");
-    WriteTable(TableFormat::Text, file,
-               {{"Código", Kind::Integer},
-                {"Nombre", Kind::String, 20},
-                {"Salario", Kind::Number, 8, 2},
-                {"Ingreso", Kind::Date},
-                {"Activo", Kind::Logical},
-                {"Nota", Kind::Memo}},
-               {{7, QStringLiteral("Peña \"el Niño\""), 1520.5, QDate(2001, 3, 9), true, QStringLiteral("ñ€")},
-                {8, QVariant(), QVariant(), QVariant(), false, QStringLiteral("dos\r\nlíneas")}});
+    WriteTable(
+        TableFormat::Text, file,
+        {{"Código", Kind::Integer},
+         {"Nombre", Kind::String, 20},
+         {"Salario", Kind::Number, 8, 2},
+         {"Ingreso", Kind::Date},
+         {"Activo", Kind::Logical},
+         {"Nota", Kind::Memo}},
+        {{7, QStringLiteral("Peña \"el Niño\""), 1520.5, QDate(2001, 3, 9), true, QStringLiteral("ñ€")},
+         {8, QVariant(), QVariant(), QVariant(), false, QStringLiteral("dos\r\nlíneas")}});
 
-    const QByteArray expectedData = vcl::ToAnsi(QStringLiteral("7,\"Peña \"\"el Niño\"\"\",1520.50,03/09/2001,T,\"ñ€\"\r\n"
-                                                               "8,,,,F,\"dos\r\nlíneas\"\r\n"));
+    const QByteArray expectedData =
+        vcl::ToAnsi(QStringLiteral("7,\"Peña \"\"el Niño\"\"\",1520.50,03/09/2001,T,\"ñ€\"\r\n"
+                                   "8,,,,F,\"dos\r\nlíneas\"\r\n"));
     EXPECT_EQ(ReadAll(file), expectedData);
     const QByteArray expectedSchema = vcl::ToAnsi(QStringLiteral("[EMPLEADOS]\r\n"
                                                                  "FILETYPE = VARYING\r\n"
@@ -86,7 +92,9 @@ struct BadText {
     const char* expected;
 };
 
-class MalformedText : public FilesTest, public ::testing::WithParamInterface<BadText> {};
+class MalformedText : public FilesTest, public ::testing::WithParamInterface<BadText>
+{
+};
 
 TEST_P(MalformedText, GivesAClearErrorNamingTheFile)
 {
@@ -103,10 +111,13 @@ const char* goodSchema = "[MALA]\r\nFILETYPE = VARYING\r\nDELIMITER = \"\r\nSEPA
 const BadText badTexts[] = {
     {"MissingSchema", nullptr, "\"x\",01/01/2000\r\n", "falta su archivo de esquema mala.sch"},
     {"UnknownFileType", "[MALA]\r\nFILETYPE = CSV\r\nField1 = A,CHAR,5,00,00\r\n", "", "FILETYPE"},
-    {"UnknownFieldType", "[MALA]\r\nFILETYPE = VARYING\r\nField1 = A,MONEY,5,00,00\r\n", "", "campo no válido"},
+    {"UnknownFieldType", "[MALA]\r\nFILETYPE = VARYING\r\nField1 = A,MONEY,5,00,00\r\n", "",
+     "campo no válido"},
     {"GapInFieldNumbers", "[MALA]\r\nFILETYPE = VARYING\r\nField2 = A,CHAR,5,00,00\r\n", "", "sin huecos"},
-    {"TooFewValues", goodSchema, "\"x\",01/01/2000\r\n\"y\"\r\n", "la línea 2 tiene 1 valores y el esquema 2"},
-    {"BadDate", goodSchema, "\"x\",31/31/2000\r\n", "valor no válido «31/31/2000» en el campo B de la línea 1"},
+    {"TooFewValues", goodSchema, "\"x\",01/01/2000\r\n\"y\"\r\n",
+     "la línea 2 tiene 1 valores y el esquema 2"},
+    {"BadDate", goodSchema, "\"x\",31/31/2000\r\n",
+     "valor no válido «31/31/2000» en el campo B de la línea 1"},
     {"UnclosedQuote", goodSchema, "\"x,01/01/2000\r\n", "no cierra sus comillas"},
 };
 

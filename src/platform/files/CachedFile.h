@@ -1,0 +1,54 @@
+#pragma once
+// A stdio stream over a file with a small write-back cache of its pages. pxlib seeks back to the
+// table header after every record it writes; on a plain FILE each of those seeks flushes to the
+// kernel, hundreds of system calls per row. Here they stay in memory, within a fixed number of
+// pages, so that large tables still stream in constant memory.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <cstdio>
+
+namespace files
+{
+
+class CachedFile
+{
+public:
+    // Opens `fileName` (which must exist) for reading and writing; raises Exception on failure.
+    explicit CachedFile(const QString& fileName);
+    ~CachedFile();
+    CachedFile(const CachedFile&) = delete;
+    CachedFile& operator=(const CachedFile&) = delete;
+
+    // The stream to hand to pxlib. Closing it writes the cache out; the object stays alive.
+    FILE* Stream() const { return stream_; }
+    // Writes every changed page to the file; false (with errno set) when the system refuses.
+    bool Flush();
+
+private:
+    struct Page {
+        qint64 index = -1;
+        QByteArray bytes;
+        bool dirty = false;
+        quint64 lastUse = 0;
+    };
+
+    static ssize_t readHook(void* self, char* buffer, size_t size);
+    static ssize_t writeHook(void* self, const char* buffer, size_t size);
+    static int seekHook(void* self, off64_t* offset, int whence);
+    static int closeHook(void* self);
+
+    Page* page(qint64 index);
+    bool writeOut(Page& page);
+
+    int fd_ = -1;
+    FILE* stream_ = nullptr;
+    qint64 position_ = 0;
+    qint64 size_ = 0;
+    quint64 clock_ = 0;
+    QVector<Page> pages_;
+};
+
+} // namespace files
