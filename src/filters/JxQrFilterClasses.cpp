@@ -2,12 +2,13 @@
 // here once it writes its format; until then its kind stays null and nothing is offered for it.
 
 #include "filters/JxQrExport.h"
+#include "filters/JxQrPdf.h"
 
 const TJxQRFilterClassTable& JxQRFilterClasses()
 {
     static const TJxQRFilterClassTable classes = {
         nullptr, // fkHTML: TJxQRHTMLFilter
-        nullptr, // fkPDF: TJxQRPDFFilter
+        FilterClass<TJxQRPDFFilter>(), // fkPDF
         nullptr, // fkRTF: TJxQRRTFFilter
         nullptr, // fkExcel: TJxQRExcelFilter
         nullptr, // fkText: TJxQRTextFilter

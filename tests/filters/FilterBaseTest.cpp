@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -212,35 +214,6 @@ TEST(FilterBaseTest, PicturesAreSavedWholeAsJpegOrBitmap)
                  Exception);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none/pic.jpg"))));
 }
-
-// LC_NUMERIC of a locale that writes numbers with a decimal comma, for one test. The locale is
-// compiled once into the build folder (localedef, from Debian's locales package).
-class CommaLocale
-{
-public:
-    CommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        const QString folder = QStringLiteral(NUVREL_BINARY_DIR "/test-locales");
-        if (!QFile::exists(folder + QStringLiteral("/es_ES.UTF-8"))) {
-            QDir().mkpath(folder);
-            QProcess::execute(QStringLiteral("localedef"),
-                              {QStringLiteral("-i"), QStringLiteral("es_ES"), QStringLiteral("-f"),
-                               QStringLiteral("UTF-8"), folder + QStringLiteral("/es_ES.UTF-8")});
-        }
-        qputenv("LOCPATH", folder.toLocal8Bit());
-        ok_ = std::setlocale(LC_NUMERIC, "es_ES.UTF-8") != nullptr;
-    }
-    ~CommaLocale()
-    {
-        std::setlocale(LC_NUMERIC, previous_.c_str());
-        qunsetenv("LOCPATH");
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    std::string previous_;
-    bool ok_ = false;
-};
 
 TEST(SharedRoutinesTest, Table)
 {

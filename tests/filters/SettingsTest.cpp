@@ -57,6 +57,8 @@ const TJxQRVisibleFilters AllButRTF = TJxQRVisibleFilters::All().Without(fkRTF);
 
 TEST(ExportSettingsTest, RegistersTheKindsInOrderAndChangesOnlyWhatChanges)
 {
+    // The writers the global settings registered stay out of the registry for this test.
+    GlobalExportSettings->SetVisibleFilters(TJxQRVisibleFilters());
     RegistryLog log;
     {
         TJxQRExportSettings settings(kindClasses());
@@ -84,6 +86,7 @@ TEST(ExportSettingsTest, RegistersTheKindsInOrderAndChangesOnlyWhatChanges)
     // Freeing the settings withdraws what is still registered.
     EXPECT_EQ(log.Take(), (QStringList{"-1", "-4"}));
     EXPECT_TRUE(QRExportFilterLibrary().Filters().isEmpty());
+    GlobalExportSettings->SetVisibleFilters(TJxQRVisibleFilters::All());
 }
 
 TEST(ExportSettingsTest, TheGlobalSettingsExistFromTheStartAndOfferOnlyWritersThatExist)
@@ -91,10 +94,12 @@ TEST(ExportSettingsTest, TheGlobalSettingsExistFromTheStartAndOfferOnlyWritersTh
     EXPECT_TRUE(SettingsMadeBeforeTheApplication);
     ASSERT_NE(GlobalExportSettings, nullptr);
     EXPECT_EQ(GlobalExportSettings->VisibleFilters(), TJxQRVisibleFilters::All());
-    // No kind's writer is built yet, so none is offered; each joins once its class is in the table.
+    // A kind is offered once its writer's class is in the table.
+    QList<const TQRExportFilterClass*> built;
     for (const TQRExportFilterClass* cls : JxQRFilterClasses())
-        EXPECT_EQ(cls, nullptr);
-    EXPECT_TRUE(QRExportFilterLibrary().Filters().isEmpty());
+        if (cls) built << cls;
+    EXPECT_NE(JxQRFilterClasses()[fkPDF], nullptr);
+    EXPECT_EQ(QRExportFilterLibrary().Filters(), built);
 }
 
 TEST(ExportSettingsTest, Defaults)

@@ -1,0 +1,209 @@
+// The PDF writer's benchmark. The engine benchmark's 50,000-row list (about 1,000 pages) saved as PDF
+// the way the preview's save does it (a pass that counts the pages, then the pass that hands them to
+// the writer), with pages per second and peak memory, beside the same pages printed through Qt's
+// own PDF printer in the same run. Goal: at least as fast as Qt's PDF printer, peak memory under
+// 300 MB.
+//
+//   bench_pdf [rows]
+//   bench_pdf --sql STATEMENT [--user NAME] OUT.pdf
+//       runs the statement on the demo database (alias nuvrel7 of NUVREL_CONFIG, as `scripts/pg env`
+//       sets it), lays out one column per field and writes that one PDF. The user defaults to
+//       PGUSER; the password is NUVREL_PASSWORD when set, else libpq's PGPASSFILE. A stored layout
+//       file cannot be given yet: reading layout files belongs to the layout designer.
+//
+// QT_QPA_PLATFORM=offscreen when there is no display.
+
+#include "ListReport.h"
+
+#include "filters/JxQrPdf.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/report/QRPrntr.h"
+#include "platform/vcl/Exception.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+// Peak resident memory of the process in MB since the last reset.
+double peakMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return -1;
+}
+
+// Starts the peak over from the memory in use now (Linux: clear_refs 5).
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Run {
+    double seconds = 0;
+    double peak = 0;
+};
+
+template <class Work> Run measure(Work work)
+{
+    resetPeak();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return Run{timer.nsecsElapsed() / 1e9, peakMegabytes()};
+}
+
+// Saves the report as the preview's save does.
+void savePdf(TCustomQuickRep& report, const QString& fileName)
+{
+    TJxQRPDFFilter filter(fileName);
+    report.ExportToFilter(&filter);
+    if (filter.Aborted()) throw Exception(QStringLiteral("%1 could not be created").arg(fileName));
+}
+
+int benchmark(int rows)
+{
+    auto set = bench::MakeEmployeeRows(rows);
+    TQuickRep report;
+    bench::BuildEmployeeList(report, set.get());
+    set->Open();
+    const QString folder = QDir::tempPath();
+    const QString written = folder + QStringLiteral("/bench_pdf_writer.pdf");
+    const QString printed = folder + QStringLiteral("/bench_pdf_printer.pdf");
+
+    const Run writer = measure([&] { savePdf(report, written); });
+
+    int pages = 0;
+    const Run prepare = measure([&] {
+        if (!report.PreparePrint()) throw Exception(QStringLiteral("the report made no page"));
+        pages = report.QRPrinter()->PageCount();
+    });
+    const Run print = measure([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        report.PrintPages(printer);
+    });
+    const double printerSeconds = prepare.seconds + print.seconds;
+    const double printerPeak = std::max(prepare.peak, print.peak);
+
+    std::printf("rows %d, pages %d\n", rows, pages);
+    std::printf("writer:  save as PDF (count pass + export pass)  %7.2f s  %7.0f pages/s  peak %5.0f MB  "
+                "%6.1f MB file\n",
+                writer.seconds, pages / writer.seconds, writer.peak, QFileInfo(written).size() / 1048576.0);
+    std::printf("peer:    generation + Qt's PDF printer            %7.2f s  %7.0f pages/s  peak %5.0f MB  "
+                "%6.1f MB file\n",
+                printerSeconds, pages / printerSeconds, printerPeak, QFileInfo(printed).size() / 1048576.0);
+    std::printf("         of which the printing of the kept pages  %7.2f s  %7.0f pages/s\n", print.seconds,
+                pages / print.seconds);
+    std::printf("ratio writer / peer                              %7.2f   (goal 1.0 or less)\n",
+                writer.seconds / printerSeconds);
+    std::printf("peak memory goal: under 300 MB: %s\n", writer.peak < 300 ? "met" : "NOT met");
+    report.DonePrint();
+    QFile::remove(written);
+    QFile::remove(printed);
+    return 0;
+}
+
+// One column per field of the statement, the field names as captions in the page header.
+void buildStatementReport(TQuickRep& report, db::TQuery& query)
+{
+    report.SetDataSet(&query);
+    report.SetReportTitle(QStringLiteral("Reporte"));
+    const int count = std::max(1, query.FieldCount());
+    const double width = report.PrintableWidth() / count;
+    const TFont font(QStringLiteral("Arial"), count > 6 ? 7 : 9);
+    auto* header = new TQRBand(&report, rbPageHeader);
+    header->SetLength(60);
+    header->Frame().DrawBottom = true;
+    auto* detail = new TQRBand(&report, rbDetail);
+    detail->SetLength(font.EmHeight() * 1.4);
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        const db::TField* field = query.Fields(i);
+        auto* caption = new TQRLabel(header);
+        caption->SetCaption(field->DisplayLabel());
+        caption->Font() = TFont(font.Name(), font.Size(), fsBold);
+        caption->SetSize(i * width, 10, width - 10, 45);
+        auto* text = new TQRDBText(detail);
+        text->SetDataSet(&query);
+        text->SetDataField(field->FieldName());
+        text->Font() = font;
+        text->SetSize(i * width, 0, width - 10, font.EmHeight() * 1.2);
+    }
+    auto* footer = new TQRBand(&report, rbPageFooter);
+    footer->SetLength(60);
+    auto* page = new TQRSysData(footer);
+    page->SetData(qrsPageNumber);
+    page->SetText(QStringLiteral("Página "));
+    page->SetAlignment(taRightJustify);
+    page->SetSize(report.PrintableWidth() - 500, 10, 500, 40);
+}
+
+int statement(const QString& sql, const QString& user, const QString& output)
+{
+    db::TDatabase database;
+    database.SetDatabaseName(QStringLiteral("BenchPdf"));
+    database.SetAliasName(QStringLiteral("nuvrel7"));
+    database.LoginPrompt = false;
+    database.Params() << QStringLiteral("USER NAME=") + user;
+    if (qEnvironmentVariableIsSet("NUVREL_PASSWORD"))
+        database.Params() << QStringLiteral("PASSWORD=") + qEnvironmentVariable("NUVREL_PASSWORD");
+    db::TQuery query;
+    query.SetName(QStringLiteral("Query1"));
+    query.SetDatabase(&database);
+    query.SQL() << sql;
+    query.Open();
+    TQuickRep report;
+    buildStatementReport(report, query);
+    const Run run = measure([&] { savePdf(report, output); });
+    std::printf("%s: %.2f s, peak %.0f MB\n", qPrintable(output), run.seconds, run.peak);
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_pdf [rows]\n"
+                         "       bench_pdf --sql STATEMENT [--user NAME] OUT.pdf\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    try {
+        if (args.isEmpty() || !args.first().startsWith(QLatin1String("--")))
+            return benchmark(args.isEmpty() ? 50000 : args.first().toInt());
+        QString sql, output;
+        QString user = qEnvironmentVariable("PGUSER");
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("--sql") && i + 1 < args.size())
+                sql = args[++i];
+            else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
+                user = args[++i];
+            else if (args[i].startsWith(QLatin1String("--")))
+                return usage();
+            else
+                output = args[i];
+        }
+        if (sql.isEmpty() || output.isEmpty()) return usage();
+        return statement(sql, user, output);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_pdf: %s\n", e.what());
+        return 1;
+    }
+}
