@@ -1,0 +1,767 @@
+#include "platform/designer/DesignDialogs.h"
+
+#include "platform/designer/FileDialog.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace qrd
+{
+
+namespace
+{
+
+TDesignDialog::ShowHook& showHook()
+{
+    static TDesignDialog::ShowHook hook;
+    return hook;
+}
+
+// A form of labelled rows with OK and Cancel; OK runs the check, which may refuse.
+class TRowsDialog : public TDesignDialog
+{
+public:
+    TRowsDialog(QWidget* owner, const QString& title) : TDesignDialog(owner)
+    {
+        setWindowTitle(title);
+        form_ = new QFormLayout;
+        auto* column = new QVBoxLayout(this);
+        column->addLayout(form_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->setObjectName(QStringLiteral("Buttons"));
+        column->addWidget(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (!Check || Check()) SetModalResult(mrOk);
+        });
+        connect(buttons, &QDialogButtonBox::rejected, this, [this] { SetModalResult(mrCancel); });
+    }
+
+    template <class W> W* Row(const char* name, const QString& label, W* widget)
+    {
+        widget->setObjectName(QLatin1String(name));
+        widget->setParent(this);
+        form_->addRow(label, widget);
+        return widget;
+    }
+    QLineEdit* Text(const char* name, const QString& label, const QString& value)
+    {
+        return Row(name, label, new QLineEdit(value));
+    }
+    QSpinBox* Number(const char* name, const QString& label, int value, int low, int high)
+    {
+        auto* box = new QSpinBox;
+        box->setRange(low, high);
+        box->setValue(value);
+        return Row(name, label, box);
+    }
+    QDoubleSpinBox* Millimetres(const char* name, const QString& label, double tenths)
+    {
+        auto* box = new QDoubleSpinBox;
+        box->setRange(0, 2000);
+        box->setDecimals(1);
+        box->setValue(tenths / 10.0);
+        return Row(name, label, box);
+    }
+    QCheckBox* Flag(const char* name, const QString& label, bool value)
+    {
+        auto* box = new QCheckBox;
+        box->setChecked(value);
+        return Row(name, label, box);
+    }
+    QComboBox* Choice(const char* name, const QString& label, const QStringList& items, int current)
+    {
+        auto* box = new QComboBox;
+        box->addItems(items);
+        box->setCurrentIndex(current);
+        return Row(name, label, box);
+    }
+
+    std::function<bool()> Check;
+
+private:
+    QFormLayout* form_;
+};
+
+QStringList messageTexts(const TRuntimeMessages& messages, std::initializer_list<const char*> keys)
+{
+    QStringList texts;
+    for (const char* key : keys)
+        texts << messages.Text(QLatin1String(key));
+    return texts;
+}
+
+const TQRBandType bandTypes[] = {rbColumnHeader, rbDetail,     rbGroupFooter, rbGroupHeader,
+                                 rbPageHeader,   rbPageFooter, rbSummary,     rbTitle};
+
+QStringList bandTypeTexts(const TRuntimeMessages& m)
+{
+    QStringList texts;
+    for (TQRBandType type : bandTypes)
+        texts << m.Text(BandTypeKey(type));
+    return texts;
+}
+
+QStringList alignmentTexts()
+{
+    return {QStringLiteral("Izquierda"), QStringLiteral("Derecha"), QStringLiteral("Centro")};
+}
+
+// The data sets of the designer and the fields a query will have (those it keeps, else those it
+// has while open).
+QStringList dataSetNames(TQRepDesigner* designer)
+{
+    QStringList names{QString()};
+    for (TLayoutQuery* query : designer->DataSets())
+        names << query->Name();
+    return names;
+}
+
+QStringList fieldNames(db::TDataSet* dataSet)
+{
+    QStringList names;
+    if (auto* query = dynamic_cast<TLayoutQuery*>(dataSet))
+        for (const auto& def : query->FieldDefs())
+            names << def.Name;
+    if (names.isEmpty() && dataSet) names = dataSet->FieldNames();
+    return names;
+}
+
+TLayoutQuery* queryNamed(TQRepDesigner* designer, const QString& name)
+{
+    for (TLayoutQuery* query : designer->DataSets())
+        if (query->Name() == name) return query;
+    return nullptr;
+}
+
+// The element's name, checked for being new and not empty.
+bool renameChecked(TQRepDesigner* designer, QObject* object, const QString& name)
+{
+    if (name == object->objectName()) return true;
+    QObject* other = FindDesignObject(*designer->QReport(), name);
+    if (name.trimmed().isEmpty() || name.contains(QLatin1Char(' ')) || (other && other != object)) {
+        MessageDlg(designer->RuntimeMessages.Text(QStringLiteral("Invalid componentname"), name), mtError,
+                   mbOK);
+        return false;
+    }
+    object->setObjectName(name);
+    return true;
+}
+
+// The property dialog of an element or band: the rows its kind has.
+bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
+{
+    const TRuntimeMessages& m = designer->RuntimeMessages;
+    auto* element = qobject_cast<TQRPrintable*>(object);
+    auto* band = qobject_cast<TQRCustomBand*>(object);
+    TRowsDialog dialog(owner, object->objectName());
+    QLineEdit* name = dialog.Text("NameEdit", QStringLiteral("Nombre"), object->objectName());
+    std::vector<std::function<void()>> apply;
+    if (element) {
+        QSpinBox* left =
+            dialog.Number("LeftEdit", QStringLiteral("Izquierda"), element->Left(), -5000, 5000);
+        QSpinBox* top = dialog.Number("TopEdit", QStringLiteral("Arriba"), element->Top(), -5000, 5000);
+        QSpinBox* width = dialog.Number("WidthEdit", QStringLiteral("Ancho"), element->Width(),
+                                        designer->MinElementWidth, 5000);
+        QSpinBox* height = dialog.Number("HeightEdit", QStringLiteral("Alto"), element->Height(),
+                                         designer->MinElementHeight, 5000);
+        QCheckBox* transparent =
+            dialog.Flag("TransparentCheck", QStringLiteral("Transparente"), element->Transparent());
+        apply.push_back([=] {
+            element->SetBounds(left->value(), top->value(), width->value(), height->value());
+            element->SetTransparent(transparent->isChecked());
+        });
+    }
+    if (auto* label = qobject_cast<TQRLabel*>(object)) {
+        QLineEdit* caption = dialog.Text("CaptionEdit", QStringLiteral("Texto"), label->Caption());
+        apply.push_back([=] { label->SetCaption(caption->text()); });
+    }
+    if (auto* expr = qobject_cast<TQRExpr*>(object)) {
+        QLineEdit* expression =
+            dialog.Text("ExpressionEdit", m.Text(QStringLiteral("Expression")), expr->Expression());
+        QLineEdit* mask = dialog.Text("MaskEdit", QStringLiteral("Máscara"), expr->Mask());
+        QCheckBox* reset =
+            dialog.Flag("ResetCheck", QStringLiteral("Reiniciar al imprimir"), expr->ResetAfterPrint());
+        apply.push_back([=] {
+            expr->SetExpression(expression->text());
+            expr->SetMask(mask->text());
+            expr->SetResetAfterPrint(reset->isChecked());
+        });
+    }
+    if (auto* sys = qobject_cast<TQRSysData*>(object)) {
+        QComboBox* data = dialog.Choice(
+            "DataCombo", m.Text(QStringLiteral("Sysdata")),
+            messageTexts(m, {"SysdataTime", "SysdataDate", "SysdataDateTime", "SysdataPagenumber",
+                             "SysdataReportTitle", "SysdataDetailcounter", "SysdataDetailnumber"}),
+            int(sys->Data()));
+        QLineEdit* text = dialog.Text("TextEdit", QStringLiteral("Texto"), sys->Text());
+        apply.push_back([=] {
+            sys->SetData(TQRSysDataType(data->currentIndex()));
+            sys->SetText(text->text());
+        });
+    }
+    if (auto* memo = qobject_cast<TQRMemo*>(object)) {
+        auto* lines =
+            dialog.Row("LinesEdit", QStringLiteral("Líneas"), new QPlainTextEdit(memo->Lines().join(u'\n')));
+        apply.push_back([=] { memo->SetLines(lines->toPlainText().split(u'\n')); });
+    }
+    if (auto* text = qobject_cast<TQRCustomLabel*>(object)) {
+        QComboBox* alignment = dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"),
+                                             alignmentTexts(), int(text->Alignment()));
+        QCheckBox* autoSize =
+            dialog.Flag("AutoSizeCheck", QStringLiteral("Tamaño automático"), text->AutoSize());
+        QCheckBox* wrap = dialog.Flag("WordWrapCheck", QStringLiteral("Ajustar líneas"), text->WordWrap());
+        QCheckBox* stretch =
+            dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), text->AutoStretch());
+        apply.push_back([=] {
+            text->SetAlignment(TAlignment(alignment->currentIndex()));
+            text->SetAutoSize(autoSize->isChecked());
+            text->SetWordWrap(wrap->isChecked());
+            text->SetAutoStretch(stretch->isChecked());
+        });
+    }
+    if (auto* rich = qobject_cast<TQRRichText*>(object)) {
+        auto* lines =
+            dialog.Row("RichEdit", m.Text(QStringLiteral("Richtext")), new QPlainTextEdit(rich->Lines()));
+        apply.push_back([=] { rich->SetLines(lines->toPlainText()); });
+    }
+    if (auto* rich = qobject_cast<TQRCustomRichText*>(object)) {
+        QComboBox* alignment = dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"),
+                                             alignmentTexts(), int(rich->Alignment()));
+        QCheckBox* stretch =
+            dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), rich->AutoStretch());
+        apply.push_back([=] {
+            rich->SetAlignment(TAlignment(alignment->currentIndex()));
+            rich->SetAutoStretch(stretch->isChecked());
+        });
+    }
+    if (qobject_cast<TQRDBText*>(object) || qobject_cast<TQRDBImage*>(object) ||
+        qobject_cast<TQRDBRichText*>(object)) {
+        const QStringList sets = dataSetNames(designer);
+        db::TDataSet* current = ElementDataSet(object);
+        QComboBox* dataSet = dialog.Choice("DataSetCombo", m.Text(QStringLiteral("Databasename")), sets,
+                                           current ? int(sets.indexOf(current->Name())) : 0);
+        QComboBox* field =
+            dialog.Choice("DataFieldCombo", m.Text(QStringLiteral("Datafield")), fieldNames(current), -1);
+        field->setEditable(true);
+        field->setCurrentText(ElementDataField(object));
+        QObject::connect(dataSet, &QComboBox::currentTextChanged, field, [=](const QString& set) {
+            field->clear();
+            field->addItems(fieldNames(queryNamed(designer, set)));
+        });
+        apply.push_back([=] {
+            SetElementDataSet(object, queryNamed(designer, dataSet->currentText()));
+            SetElementDataField(object, field->currentText());
+        });
+    }
+    if (auto* dbtext = qobject_cast<TQRDBText*>(object)) {
+        QLineEdit* mask = dialog.Text("MaskEdit", QStringLiteral("Máscara"), dbtext->Mask());
+        apply.push_back([=] { dbtext->SetMask(mask->text()); });
+    }
+    if (auto* shape = qobject_cast<TQRShape*>(object)) {
+        QComboBox* kind = dialog.Choice(
+            "ShapeCombo", m.Text(QStringLiteral("Shape")),
+            messageTexts(m, {"ShapeRectangle", "ShapeCircle", "ShapeVerticalLine", "ShapeHorizontalLine",
+                             "ShapeTopBottomLines", "ShapeLeftRightLines"}),
+            int(shape->Shape()));
+        QSpinBox* pen = dialog.Number("PenWidthEdit", QStringLiteral("Grosor"), shape->Pen().Width, 0, 50);
+        QComboBox* brush = dialog.Choice(
+            "BrushCombo", QStringLiteral("Relleno"),
+            messageTexts(m, {"BrushSolid", "BrushEmpty", "BrushHorLines", "BrushVertLines",
+                             "BrushDiagLinesTB", "BrushDiagLinesBT", "BrushCross", "BrushDiagCross"}),
+            int(shape->Brush().Style));
+        apply.push_back([=] {
+            shape->SetShape(TQRShapeType(kind->currentIndex()));
+            shape->Pen().Width = pen->value();
+            shape->Brush().Style = TBrushStyle(brush->currentIndex());
+        });
+    }
+    if (auto* image = qobject_cast<TQRDBImage*>(object)) {
+        QCheckBox* stretch = dialog.Flag("StretchCheck", QStringLiteral("Estirar"), image->Stretch());
+        QCheckBox* center = dialog.Flag("CenterCheck", QStringLiteral("Centrar"), image->Center());
+        apply.push_back([=] {
+            image->SetStretch(stretch->isChecked());
+            image->SetCenter(center->isChecked());
+        });
+    }
+    if (band) {
+        QSpinBox* height = dialog.Number("HeightEdit", QStringLiteral("Alto"), band->Height(), 0, 5000);
+        QCheckBox* force =
+            dialog.Flag("ForceNewPageCheck", QStringLiteral("Nueva página"), band->ForceNewPage());
+        QCheckBox* enabled = dialog.Flag("EnabledCheck", QStringLiteral("Imprimir"), band->Enabled());
+        apply.push_back([=] {
+            band->SetHeight(height->value());
+            band->SetForceNewPage(force->isChecked());
+            band->SetEnabled(enabled->isChecked());
+        });
+    }
+    if (auto* plain = qobject_cast<TQRDesignBand*>(object)) {
+        int current = 0;
+        for (int i = 0; i < 8; ++i)
+            if (bandTypes[i] == plain->BandType()) current = i;
+        QComboBox* type =
+            dialog.Choice("BandTypeCombo", m.Text(QStringLiteral("Band")), bandTypeTexts(m), current);
+        apply.push_back([=] { plain->SetBandType(bandTypes[type->currentIndex()]); });
+    }
+    auto bandNames = [designer](QObject* except) {
+        QStringList names{QString()};
+        for (TQRCustomBand* b : designer->QReport()->BandList())
+            if (b != except) names << b->objectName();
+        return names;
+    };
+    auto bandNamed = [designer](const QString& n) {
+        return qobject_cast<TQRCustomBand*>(n.isEmpty() ? nullptr
+                                                        : FindDesignObject(*designer->QReport(), n));
+    };
+    if (auto* child = qobject_cast<TQRChildBand*>(object)) {
+        const QStringList names = bandNames(child);
+        QComboBox* parent =
+            dialog.Choice("ParentBandCombo", m.Text(QStringLiteral("Band")), names,
+                          child->ParentBand() ? int(names.indexOf(child->ParentBand()->objectName())) : 0);
+        apply.push_back([=] { child->SetParentBand(bandNamed(parent->currentText())); });
+    }
+    if (auto* group = qobject_cast<TQRGroup*>(object)) {
+        QLineEdit* expression =
+            dialog.Text("ExpressionEdit", m.Text(QStringLiteral("Expression")), group->Expression());
+        const QStringList names = bandNames(group);
+        QComboBox* footer =
+            dialog.Choice("FooterBandCombo", m.Text(QStringLiteral("BandGroupfooter")), names,
+                          group->FooterBand() ? int(names.indexOf(group->FooterBand()->objectName())) : 0);
+        apply.push_back([=] {
+            group->SetExpression(expression->text());
+            group->SetFooterBand(bandNamed(footer->currentText()));
+        });
+    }
+    if (auto* sub = qobject_cast<TQRSubDetail*>(object)) {
+        const QStringList sets = dataSetNames(designer);
+        QComboBox* dataSet = dialog.Choice("DataSetCombo", m.Text(QStringLiteral("Databasename")), sets,
+                                           sub->DataSet() ? int(sets.indexOf(sub->DataSet()->Name())) : 0);
+        QCheckBox* empty =
+            dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin detalle"), sub->PrintIfEmpty());
+        apply.push_back([=] {
+            sub->SetDataSet(queryNamed(designer, dataSet->currentText()));
+            sub->SetPrintIfEmpty(empty->isChecked());
+        });
+    }
+    if (BlockEdit(object))
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->setEnabled(false);
+    dialog.Check = [=] { return renameChecked(designer, object, name->text()); };
+    if (dialog.Run() != mrOk) return false;
+    for (const auto& step : apply)
+        step();
+    return true;
+}
+
+bool editImage(TQRepDesigner* designer, QWidget* owner, QObject* object)
+{
+    auto* image = qobject_cast<TQRImage*>(object);
+    if (!image) return false;
+    TOpenDialog dialog(owner);
+    dialog.Filter = QStringLiteral("Imágenes|*.bmp;*.png;*.jpg;*.jpeg");
+    if (!dialog.Execute()) return false;
+    try {
+        image->Picture().LoadFromFile(dialog.FileName);
+    } catch (const Exception&) {
+        MessageDlg(designer->RuntimeMessages.Text(QStringLiteral("Image not found"), dialog.FileName),
+                   mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+const TQRPaperSize papers[] = {A4, A3, A5, B5, Letter, Legal, Executive};
+
+bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
+{
+    TRowsDialog dialog(nullptr, QStringLiteral("Opciones del reporte"));
+    TQRPage& page = report->Page();
+    int paper = 0;
+    for (int i = 0; i < 7; ++i)
+        if (papers[i] == page.PaperSize()) paper = i;
+    QComboBox* size = dialog.Choice("PaperCombo", QStringLiteral("Papel"),
+                                    {QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A5"),
+                                     QStringLiteral("B5"), QStringLiteral("Carta"), QStringLiteral("Oficio"),
+                                     QStringLiteral("Ejecutivo")},
+                                    paper);
+    QComboBox* orientation =
+        dialog.Choice("OrientationCombo", QStringLiteral("Orientación"),
+                      {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, int(page.Orientation()));
+    QDoubleSpinBox* top =
+        dialog.Millimetres("TopMarginEdit", QStringLiteral("Margen superior (mm)"), page.TopMargin());
+    QDoubleSpinBox* bottom =
+        dialog.Millimetres("BottomMarginEdit", QStringLiteral("Margen inferior (mm)"), page.BottomMargin());
+    QDoubleSpinBox* left =
+        dialog.Millimetres("LeftMarginEdit", QStringLiteral("Margen izquierdo (mm)"), page.LeftMargin());
+    QDoubleSpinBox* right =
+        dialog.Millimetres("RightMarginEdit", QStringLiteral("Margen derecho (mm)"), page.RightMargin());
+    QSpinBox* columns = dialog.Number("ColumnsEdit", QStringLiteral("Columnas"), page.Columns(), 1, 20);
+    QDoubleSpinBox* space = dialog.Millimetres(
+        "ColumnSpaceEdit", QStringLiteral("Espacio entre columnas (mm)"), page.ColumnSpace());
+    QLineEdit* font = dialog.Text("FontNameEdit", QStringLiteral("Fuente"), report->Font().Name());
+    QSpinBox* fontSize =
+        dialog.Number("FontSizeEdit", QStringLiteral("Tamaño"), report->Font().Size(), 4, 96);
+    QLineEdit* title = dialog.Text("TitleEdit", QStringLiteral("Título"), report->ReportTitle());
+    QCheckBox* first = dialog.Flag("FirstPageHeaderCheck", QStringLiteral("Encabezado en la primera página"),
+                                   report->HasOption(FirstPageHeader));
+    QCheckBox* last = dialog.Flag("LastPageFooterCheck", QStringLiteral("Pie en la última página"),
+                                  report->HasOption(LastPageFooter));
+    QCheckBox* empty =
+        dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin datos"), report->PrintIfEmpty());
+    if (dialog.Run() != mrOk) return false;
+    page.SetPaperSize(papers[size->currentIndex()]);
+    page.SetOrientation(TPrinterOrientation(orientation->currentIndex()));
+    page.SetTopMargin(top->value() * 10);
+    page.SetBottomMargin(bottom->value() * 10);
+    page.SetLeftMargin(left->value() * 10);
+    page.SetRightMargin(right->value() * 10);
+    page.SetColumns(columns->value());
+    page.SetColumnSpace(space->value() * 10);
+    report->Font().SetName(font->text());
+    report->Font().SetSize(fontSize->value());
+    report->SetReportTitle(title->text());
+    report->SetOptions((first->isChecked() ? FirstPageHeader : 0u) |
+                       (last->isChecked() ? LastPageFooter : 0u));
+    report->SetPrintIfEmpty(empty->isChecked());
+    return true;
+}
+
+// Opens a query on the main connection to learn its fields; the failure's text, empty on success.
+QString tryQuery(TLayoutQuery& query)
+{
+    try {
+        query.Close();
+        query.Open();
+        query.CreateFields();
+        query.Close();
+        return QString();
+    } catch (const std::exception& e) {
+        query.Close();
+        return vcl::ExceptionText(e);
+    }
+}
+
+bool editReportDatabases(TQRepDesigner* designer, TCustomQuickRep* report)
+{
+    const TRuntimeMessages& m = designer->RuntimeMessages;
+    TRowsDialog dialog(nullptr, QStringLiteral("Bases de datos del reporte"));
+    auto* list = dialog.Row("QueryList", QStringLiteral("Consultas"), new QListWidget);
+    QLineEdit* name = dialog.Text("QueryNameEdit", m.Text(QStringLiteral("InputName")), QString());
+    auto* sql = dialog.Row("SqlEdit", QStringLiteral("SQL"), new QPlainTextEdit);
+    QCheckBox* main = dialog.Flag("MainCheck", QStringLiteral("Principal"), false);
+    auto* keep = dialog.Row("KeepButton", QString(), new QPushButton(QStringLiteral("Probar y guardar")));
+    auto* remove = dialog.Row("DeleteButton", QString(), new QPushButton(QStringLiteral("Borrar")));
+    bool changed = false;
+    auto refill = [=] {
+        list->clear();
+        for (TLayoutQuery* q : designer->DataSets())
+            list->addItem(q->Name());
+    };
+    refill();
+    QObject::connect(list, &QListWidget::currentTextChanged, &dialog, [=](const QString& current) {
+        TLayoutQuery* q = queryNamed(designer, current);
+        name->setText(q ? q->Name() : QString());
+        sql->setPlainText(q ? q->SQLText() : QString());
+        main->setChecked(q && report->DataSet() == q);
+    });
+    QObject::connect(keep, &QPushButton::clicked, &dialog, [=, &changed] {
+        const QString queryName = name->text().trimmed();
+        if (queryName.isEmpty() || queryName.contains(QLatin1Char(' '))) {
+            MessageDlg(m.Text(QStringLiteral("Invalid componentname"), queryName), mtError, mbOK);
+            return;
+        }
+        // The statement is tried on a query of its own: a failing one changes nothing.
+        auto trial = std::make_unique<TLayoutQuery>();
+        trial->SetName(queryName);
+        trial->SetDatabaseName(QLatin1String(LayoutConnection));
+        trial->SetSQL(sql->toPlainText().split(u'\n'));
+        const QString failure = tryQuery(*trial);
+        if (!failure.isEmpty()) {
+            MessageDlg(m.Text(QStringLiteral("Error activating query"), failure), mtError, mbOK);
+            return;
+        }
+        if (TLayoutQuery* existing = queryNamed(designer, queryName)) {
+            existing->SetSQL(trial->SQL());
+            existing->FieldDefs() = trial->FieldDefs();
+            if (main->isChecked()) report->SetDataSet(existing);
+        } else {
+            TLayoutQuery* added = designer->AddDataSet(std::move(trial));
+            if (main->isChecked() || !report->DataSet()) report->SetDataSet(added);
+        }
+        changed = true;
+        refill();
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [=, &changed] {
+        TLayoutQuery* q =
+            queryNamed(designer, list->currentItem() ? list->currentItem()->text() : QString());
+        if (!q) return;
+        if (report->DataSet() == q) {
+            MessageDlg(m.Text(QStringLiteral("ErrorDeleteMainDatabase")), mtError, mbOK);
+            return;
+        }
+        if (MessageDlg(m.Text(QStringLiteral("DeleteDatabaseConfirmation"), q->Name()), mtConfirmation,
+                       mbYes | mbNo) != mrYes)
+            return;
+        designer->RemoveDataSet(q);
+        changed = true;
+        refill();
+    });
+    dialog.Run();
+    return changed;
+}
+
+bool editDesignerOptions(TCustomQuickRep* report, TQRepDesigner* designer)
+{
+    TRowsDialog dialog(nullptr, QStringLiteral("Opciones del diseñador"));
+    QSpinBox* gridX =
+        dialog.Number("GridXEdit", QStringLiteral("Rejilla horizontal"), designer->GridSizeX, 1, 100);
+    QSpinBox* gridY =
+        dialog.Number("GridYEdit", QStringLiteral("Rejilla vertical"), designer->GridSizeY, 1, 100);
+    QCheckBox* snap = dialog.Flag("SnapCheck", QStringLiteral("Ajustar a la rejilla"), report->SnapToGrid());
+    QCheckBox* names =
+        dialog.Flag("BandNamesCheck", QStringLiteral("Nombres de las bandas"), designer->ShowBandNames);
+    QCheckBox* frames =
+        dialog.Flag("FramesCheck", QStringLiteral("Marcos de los elementos"), designer->ShowComponentFrames);
+    QComboBox* units =
+        dialog.Choice("UnitsCombo", QStringLiteral("Unidades"),
+                      {QStringLiteral("Milímetros"), QStringLiteral("Pulgadas"), QStringLiteral("Pixeles")},
+                      int(report->Units()));
+    if (dialog.Run() != mrOk) return false;
+    designer->GridSizeX = gridX->value();
+    designer->GridSizeY = gridY->value();
+    report->SetSnapToGrid(snap->isChecked());
+    designer->ShowBandNames = names->isChecked();
+    designer->ShowComponentFrames = frames->isChecked();
+    report->SetUnits(TQRUnit(units->currentIndex()));
+    return true;
+}
+
+bool editFrameProperties(TQRepDesigner* designer)
+{
+    QList<TQRPrintable*> elements;
+    for (QObject* object : designer->Selection())
+        if (auto* e = qobject_cast<TQRPrintable*>(object)) elements << e;
+    if (elements.isEmpty()) return false;
+    const TQRFrame& first = elements.front()->Frame();
+    TRowsDialog dialog(nullptr, QStringLiteral("Marco"));
+    QCheckBox* top = dialog.Flag("TopCheck", QStringLiteral("Arriba"), first.DrawTop);
+    QCheckBox* bottom = dialog.Flag("BottomCheck", QStringLiteral("Abajo"), first.DrawBottom);
+    QCheckBox* left = dialog.Flag("LeftCheck", QStringLiteral("Izquierda"), first.DrawLeft);
+    QCheckBox* right = dialog.Flag("RightCheck", QStringLiteral("Derecha"), first.DrawRight);
+    QSpinBox* width = dialog.Number("WidthEdit", QStringLiteral("Grosor"), first.Width, 1, 50);
+    const TColor colors[] = {clBlack, clGray, clSilver, clRed, clBlue, clGreen, clMaroon, clNavy};
+    QComboBox* color =
+        dialog.Choice("ColorCombo", QStringLiteral("Color"),
+                      {QStringLiteral("Negro"), QStringLiteral("Gris"), QStringLiteral("Plata"),
+                       QStringLiteral("Rojo"), QStringLiteral("Azul"), QStringLiteral("Verde"),
+                       QStringLiteral("Marrón"), QStringLiteral("Azul marino")},
+                      0);
+    for (int i = 0; i < 8; ++i)
+        if (colors[i] == first.Color) color->setCurrentIndex(i);
+    if (dialog.Run() != mrOk) return false;
+    for (TQRPrintable* e : elements) {
+        if (BlockEdit(e)) continue;
+        e->Frame().DrawTop = top->isChecked();
+        e->Frame().DrawBottom = bottom->isChecked();
+        e->Frame().DrawLeft = left->isChecked();
+        e->Frame().DrawRight = right->isChecked();
+        e->Frame().Width = width->value();
+        e->Frame().Color = colors[color->currentIndex()];
+    }
+    return true;
+}
+
+} // namespace
+
+TDesignDialog::TDesignDialog(QWidget* owner) : TForm(owner) {}
+
+TModalResult TDesignDialog::Run()
+{
+    if (showHook()) return showHook()(*this);
+    return ShowModal();
+}
+
+void TDesignDialog::SetShowHook(ShowHook hook)
+{
+    showHook() = std::move(hook);
+}
+
+void TranslateForm(QWidget* form, const QString& name)
+{
+    form->setObjectName(name);
+}
+
+void ClearReportForm(QWidget* form, bool withDataSets)
+{
+    TQRepDesigner* designer = form->findChild<TQRepDesigner*>();
+    if (!designer || !designer->QReport()) return;
+    designer->Handles().DetachWithoutEvents();
+    ClearLayout(*designer->QReport());
+    if (withDataSets) designer->ClearDataSets();
+    designer->RedrawSelection();
+}
+
+TDesignRoutines DefaultDesignRoutines()
+{
+    TDesignRoutines r;
+    r.EditReportOptions = editReportOptions;
+    r.EditReportDatabases = editReportDatabases;
+    r.EditDesignerOptions = editDesignerOptions;
+    r.EditFrameProperties = editFrameProperties;
+    for (TElementRoutine* routine :
+         {&r.EditDBTextProperties, &r.EditShapeProperties, &r.EditExpressionProperties,
+          &r.EditChildBandProperties, &r.EditGroupProperties, &r.EditSubdetailProperties,
+          &r.EditRichtextProperties, &r.EditDBRichtextProperties, &r.EditSysDataProperties,
+          &r.EditDBImageProperties, &r.EditLabelProperties, &r.EditMemoProperties, &r.EditBandProperties})
+        *routine = editElement;
+    r.EditImageProperties = editImage;
+    return r;
+}
+
+TDesignRoutines& DesignRoutines()
+{
+    static TDesignRoutines routines = DefaultDesignRoutines();
+    return routines;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report expert
+
+TQRDesignExpertForm::TQRDesignExpertForm(QWidget* owner) : TDesignDialog(owner)
+{
+    setObjectName(QStringLiteral("QRDesignExpertForm"));
+    setWindowTitle(QStringLiteral("Asistente de reportes"));
+    auto* form = new QFormLayout;
+    auto* title = new QLineEdit(this);
+    title->setObjectName(QStringLiteral("TitleEdit"));
+    auto* sql = new QPlainTextEdit(this);
+    sql->setObjectName(QStringLiteral("SqlEdit"));
+    auto* load = new QPushButton(QStringLiteral("Leer campos"), this);
+    load->setObjectName(QStringLiteral("LoadFieldsButton"));
+    auto* fields = new QListWidget(this);
+    fields->setObjectName(QStringLiteral("FieldList"));
+    auto* layout = new QComboBox(this);
+    layout->setObjectName(QStringLiteral("LayoutCombo"));
+    layout->addItems({QStringLiteral("Lista (una columna por campo)"), QStringLiteral("Reporte vacío")});
+    form->addRow(QStringLiteral("Título"), title);
+    form->addRow(QStringLiteral("Consulta (DBNuvrel)"), sql);
+    form->addRow(QString(), load);
+    form->addRow(QStringLiteral("Campos"), fields);
+    form->addRow(QStringLiteral("Diseño"), layout);
+    auto* column = new QVBoxLayout(this);
+    column->addLayout(form);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    column->addWidget(buttons);
+    connect(load, &QPushButton::clicked, this, [this] {
+        try {
+            loadFields();
+        } catch (const std::exception& e) {
+            vcl::HandleFailure(e);
+        }
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        try {
+            Build();
+            SetModalResult(mrOk);
+        } catch (const std::exception& e) {
+            vcl::HandleFailure(e);
+        }
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { SetModalResult(mrCancel); });
+}
+
+void TQRDesignExpertForm::SetDesigner(TQRepDesigner* designer)
+{
+    designer_ = designer;
+}
+
+void TQRDesignExpertForm::loadFields()
+{
+    auto* list = findChild<QListWidget*>(QStringLiteral("FieldList"));
+    list->clear();
+    TLayoutQuery query;
+    query.SetDatabaseName(QLatin1String(LayoutConnection));
+    query.SetSQL(findChild<QPlainTextEdit*>(QStringLiteral("SqlEdit"))->toPlainText().split(u'\n'));
+    query.Open();
+    for (const QString& name : query.FieldNames()) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+}
+
+void TQRDesignExpertForm::Build()
+{
+    if (!designer_ || !designer_->QReport()) return;
+    TDesignQuickReport& report = *designer_->QReport();
+    const QString title = findChild<QLineEdit*>(QStringLiteral("TitleEdit"))->text();
+    const QString sql = findChild<QPlainTextEdit*>(QStringLiteral("SqlEdit"))->toPlainText().trimmed();
+    const bool list = findChild<QComboBox*>(QStringLiteral("LayoutCombo"))->currentIndex() == 0;
+    report.SetReportTitle(title);
+    auto bandOf = [&](TQRBandType type, const QString& name, int height) {
+        auto* band = new TQRDesignBand(&report, type);
+        band->setObjectName(UniqueName(report, name));
+        band->SetHeight(height);
+        return band;
+    };
+    auto* titleBand = bandOf(rbTitle, QStringLiteral("Titulo"), 40);
+    auto* caption = new TQRDesignSysdata(titleBand);
+    caption->setObjectName(UniqueName(report, NamePrefix(TDesignState::SysData)));
+    caption->SetData(qrsReportTitle);
+    caption->Font() = TFont(QStringLiteral("Arial"), 14, fsBold);
+    caption->SetBounds(0, 8, titleBand->Width(), 28);
+    caption->SetAlignment(taCenter);
+    if (list && !sql.isEmpty()) {
+        auto query = std::make_unique<TLayoutQuery>();
+        query->SetName(UniqueName(report, QStringLiteral("Query")));
+        query->SetDatabaseName(QLatin1String(LayoutConnection));
+        query->SetSQL(sql.split(u'\n'));
+        query->Open();
+        query->CreateFields();
+        query->Close();
+        QStringList chosen;
+        auto* fields = findChild<QListWidget*>(QStringLiteral("FieldList"));
+        for (int i = 0; i < fields->count(); ++i)
+            if (fields->item(i)->checkState() == Qt::Checked) chosen << fields->item(i)->text();
+        if (fields->count() == 0)
+            for (const auto& def : query->FieldDefs())
+                chosen << def.Name;
+        TLayoutQuery* q = designer_->AddDataSet(std::move(query));
+        report.SetDataSet(q);
+        auto* header = bandOf(rbPageHeader, QStringLiteral("Encabezado"), 28);
+        auto* detail = bandOf(rbDetail, QStringLiteral("Detalle"), 22);
+        const int n = std::max<int>(1, int(chosen.size()));
+        const int width = detail->Width() / n;
+        for (int i = 0; i < chosen.size(); ++i) {
+            auto* label = new TQRDesignLabel(header);
+            label->setObjectName(UniqueName(report, NamePrefix(TDesignState::Label)));
+            label->SetCaption(chosen[i]);
+            label->Font().SetStyle(fsBold);
+            label->SetBounds(width * i + 4, 6, width - 8, 17);
+            auto* text = new TQRDesignDBText(detail);
+            text->setObjectName(UniqueName(report, NamePrefix(TDesignState::DBText)));
+            text->SetDataSet(q);
+            text->SetDataField(chosen[i]);
+            text->SetBounds(width * i + 4, 2, width - 8, 17);
+        }
+    }
+    auto* footer = bandOf(rbPageFooter, QStringLiteral("PiePagina"), 28);
+    auto* page = new TQRDesignSysdata(footer);
+    page->setObjectName(UniqueName(report, NamePrefix(TDesignState::SysData)));
+    page->SetData(qrsPageNumber);
+    page->SetText(QStringLiteral("Página "));
+    page->SetBounds(footer->Width() - 120, 6, 116, 17);
+    page->SetAlignment(taRightJustify);
+    // What the expert built is a change the user has not saved.
+    designer_->SetModified(true);
+    designer_->RedrawSelection();
+}
+
+} // namespace qrd

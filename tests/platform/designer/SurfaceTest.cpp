@@ -1,0 +1,277 @@
+// The design surface driven as a user drives it: placing with the element states, selecting (click,
+// Shift, rubber band), moving and sizing with the mouse on the grid and with the arrow keys,
+// aligning, cut and paste, and the right-click that asks for the element's dialog.
+
+#include "platform/designer/DesignSurface.h"
+#include "platform/designer/QRepDesigner.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
+}
+
+namespace
+{
+
+using namespace qrd;
+
+class SurfaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        designer.RuntimeMessages = SpanishMessages();
+        designer.SetQReport(&report);
+        surface.reset(designer.Surface(nullptr));
+        surface->show();
+        designer.OnEditProperties = [this](TQRepDesigner*, QObject* element, bool&) {
+            edited.push_back(element);
+        };
+        designer.OnSelectionChanged = [this](TQRepDesigner*, int count) { counts.push_back(count); };
+    }
+
+    // Places a kind at a point of the surface with a click.
+    template <class T> T* place(TDesignState state, QPoint point)
+    {
+        designer.SetQRDesignState(unsigned(state));
+        QTest::mouseClick(surface.get(), Qt::LeftButton, {}, point);
+        EXPECT_EQ(designer.DesignState(), TDesignState::Select);
+        auto* placed = qobject_cast<T*>(designer.GetSelectedElement());
+        EXPECT_NE(placed, nullptr);
+        return placed;
+    }
+
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mousePress(surface.get(), Qt::LeftButton, modifiers, from);
+        QTest::mouseMove(surface.get(), from + (to - from) / 2);
+        QTest::mouseMove(surface.get(), to);
+        QTest::mouseRelease(surface.get(), Qt::LeftButton, modifiers, to);
+    }
+
+    // The top left corner of the first band on the surface: the margins, 10 mm = 38 pixels.
+    QPoint band0() const { return designer.BandRect(report.Bands(0)).topLeft(); }
+    static QRect bounds(const TQRPrintable* e)
+    {
+        return QRect(e->Left(), e->Top(), e->Width(), e->Height());
+    }
+
+    TDesignQuickReport report;
+    TQRepDesigner designer;
+    std::unique_ptr<QWidget> surface;
+    std::vector<QObject*> edited;
+    std::vector<int> counts;
+};
+
+TEST_F(SurfaceTest, PlacesEveryKindWhereTheClickIsOnTheGrid)
+{
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    ASSERT_NE(band, nullptr);
+    EXPECT_EQ(band->objectName(), QStringLiteral("QRDesignBand1"));
+    EXPECT_EQ(band->BandType(), rbDetail);
+    band->SetHeight(200);
+    EXPECT_EQ(band0(), QPoint(38, 38));
+    EXPECT_TRUE(designer.Modified());
+
+    const struct {
+        TDesignState state;
+        const char* className;
+    } kinds[] = {
+        {TDesignState::Label, "TQRDesignLabel"},       {TDesignState::DBText, "TQRDesignDBText"},
+        {TDesignState::Expr, "TQRDesignExpr"},         {TDesignState::SysData, "TQRDesignSysdata"},
+        {TDesignState::Memo, "TQRDesignMemo"},         {TDesignState::Shape, "TQRDesignShape"},
+        {TDesignState::Image, "TQRDesignImage"},       {TDesignState::DBImage, "TQRDesignDBImage"},
+        {TDesignState::RichText, "TQRDesignRichtext"}, {TDesignState::DBRichText, "TQRDesignDBRichtext"},
+    };
+    int x = 13;
+    for (const auto& k : kinds) {
+        auto* element = place<TQRPrintable>(k.state, band0() + QPoint(x, 9));
+        ASSERT_NE(element, nullptr) << k.className;
+        EXPECT_STREQ(element->metaObject()->className(), k.className);
+        EXPECT_EQ(element->ParentBand(), band);
+        EXPECT_EQ(element->Left() % 4, 0) << k.className;
+        EXPECT_EQ(element->Top(), 8) << k.className; // 9 to the nearest multiple of 4
+        x += 40;
+    }
+    EXPECT_EQ(band->ControlCount(), 10);
+
+    // Bands of the other kinds; a child band follows the band it was placed on.
+    auto* child = place<TQRDesignChildBand>(TDesignState::ChildBand, band0() + QPoint(5, 5));
+    EXPECT_EQ(child->ParentBand(), band);
+    EXPECT_EQ(designer.DesignBands()[1], child);
+    EXPECT_NE(place<TQRDesignGroup>(TDesignState::Group, QPoint(5, 5)), nullptr);
+    EXPECT_NE(place<TQRDesignSubdetail>(TDesignState::SubDetail, QPoint(5, 5)), nullptr);
+    EXPECT_EQ(designer.DesignBands()[0]->BandType(), rbGroupHeader); // shown in print order
+
+    // A click outside every band puts the element straight on the page.
+    designer.SetQRDesignState(unsigned(TDesignState::Label));
+    QTest::mouseClick(surface.get(), Qt::LeftButton, {}, QPoint(10, 6));
+    auto* onPage = qobject_cast<TQRPrintable*>(designer.GetSelectedElement());
+    ASSERT_NE(onPage, nullptr);
+    EXPECT_EQ(onPage->Parent(), &report);
+    EXPECT_EQ(onPage->Left(), 12);
+    EXPECT_EQ(onPage->Top(), 8);
+}
+
+TEST_F(SurfaceTest, ShiftKeepsPlacingAndAutoEditAsksForTheDialog)
+{
+    place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    designer.AutoEditAfterInsert = true;
+    designer.ShiftPressed = true;
+    designer.SetQRDesignState(unsigned(TDesignState::Label));
+    QTest::mouseClick(surface.get(), Qt::LeftButton, {}, band0() + QPoint(4, 4));
+    QTest::mouseClick(surface.get(), Qt::LeftButton, {}, band0() + QPoint(100, 4));
+    EXPECT_EQ(designer.DesignState(), TDesignState::Label);
+    EXPECT_EQ(report.Bands(0)->ControlCount(), 2);
+    ASSERT_EQ(edited.size(), 2u);
+    EXPECT_EQ(edited[1], report.Bands(0)->Controls(1));
+}
+
+TEST_F(SurfaceTest, MovesOnTheGridWithTheMouseAndByOnePixelWithTheKeys)
+{
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(120);
+    auto* label = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(13, 9));
+    EXPECT_EQ(bounds(label), QRect(12, 8, 64, 16)); // 65 × 17 on the grid
+
+    drag(band0() + QPoint(20, 12), band0() + QPoint(30, 18));
+    EXPECT_EQ(bounds(label), QRect(24, 16, 64, 16)); // 22, 14 go to the grid
+
+    QTest::keyClick(surface.get(), Qt::Key_Right);
+    QTest::keyClick(surface.get(), Qt::Key_Down);
+    QTest::keyClick(surface.get(), Qt::Key_Down);
+    EXPECT_EQ(bounds(label), QRect(25, 18, 64, 16));
+    QTest::keyClick(surface.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(bounds(label), QRect(25, 18, 63, 16));
+
+    // A locked element stays where it is.
+    SetBlockChange(label, true);
+    QTest::keyClick(surface.get(), Qt::Key_Right);
+    EXPECT_EQ(bounds(label), QRect(25, 18, 63, 16));
+    SetBlockChange(label, false);
+
+    // Dropped over another band, it goes into that band.
+    auto* second = place<TQRDesignBand>(TDesignState::Band, QPoint(300, 500));
+    designer.Select(label);
+    const QPoint target = designer.BandRect(second).topLeft() + QPoint(30, 10);
+    drag(designer.ElementRect(label).center(), target);
+    EXPECT_EQ(label->ParentBand(), second);
+}
+
+TEST_F(SurfaceTest, SizesWithTheMarksButNeverBelowFiveByFive)
+{
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(120);
+    auto* label = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(40, 40));
+    const QRect box = designer.ElementRect(label);
+    drag(box.bottomRight(), box.bottomRight() + QPoint(21, 9));
+    EXPECT_EQ(bounds(label), QRect(40, 40, 84, 24)); // right and bottom edges on the grid
+    drag(designer.ElementRect(label).bottomRight(), designer.ElementRect(label).topLeft() - QPoint(30, 30));
+    EXPECT_EQ(bounds(label).size(), QSize(5, 5));
+    EXPECT_EQ(bounds(label).topLeft(), QPoint(40, 40));
+    // The top left mark moves the left and top edges.
+    label->SetBounds(40, 40, 64, 16);
+    designer.RedrawSelection();
+    drag(designer.ElementRect(label).topLeft(), designer.ElementRect(label).topLeft() + QPoint(-8, -8));
+    EXPECT_EQ(bounds(label), QRect(32, 32, 72, 24));
+}
+
+TEST_F(SurfaceTest, SelectsWithClickShiftAndRubberBandAndAligns)
+{
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(200);
+    auto* a = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(20, 20));
+    auto* b = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(100, 60));
+    auto* c = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(300, 120));
+
+    QTest::mouseClick(surface.get(), Qt::LeftButton, {}, designer.ElementRect(a).center());
+    QTest::mouseClick(surface.get(), Qt::LeftButton, Qt::ShiftModifier, designer.ElementRect(b).center());
+    EXPECT_EQ(designer.Selection(), (QList<QObject*>{a, b}));
+    EXPECT_EQ(counts.back(), 2);
+    EXPECT_TRUE(designer.CommandEnabled(TDesignCommand::AlignLeft));
+    EXPECT_FALSE(designer.CommandEnabled(TDesignCommand::SpaceHorizontally));
+
+    const struct {
+        TDesignCommand command;
+        QPoint b;
+    } aligns[] = {
+        {TDesignCommand::AlignLeft, {20, 60}},
+        {TDesignCommand::AlignTop, {20, 20}},
+        {TDesignCommand::AlignRight, {20, 20}},
+        {TDesignCommand::AlignBottom, {20, 20}},
+        {TDesignCommand::BandCenterHorizontally, {0, 0}},
+    };
+    for (const auto& al : aligns) {
+        designer.Execute(al.command);
+        if (al.command != TDesignCommand::BandCenterHorizontally) {
+            EXPECT_EQ(bounds(b).topLeft(), al.b);
+        }
+    }
+    const int bandWidth = band->Width();
+    EXPECT_EQ(a->Left(), (bandWidth - a->Width()) / 2);
+    EXPECT_EQ(b->Left(), (bandWidth - b->Width()) / 2);
+
+    // A rubber band from the band's empty area takes the elements it touches.
+    a->SetBounds(20, 20, 64, 16);
+    b->SetBounds(100, 60, 64, 16);
+    designer.RedrawSelection();
+    drag(band0() + QPoint(10, 10), band0() + QPoint(150, 70));
+    EXPECT_EQ(designer.Selection(), (QList<QObject*>{a, b}));
+    QTest::mouseClick(surface.get(), Qt::LeftButton, Qt::ShiftModifier, designer.ElementRect(c).center());
+    ASSERT_EQ(designer.SelectionCount(), 3);
+    designer.Execute(TDesignCommand::SpaceHorizontally);
+    EXPECT_EQ(a->Left(), 20);
+    EXPECT_EQ(c->Left(), 300);
+    EXPECT_EQ(b->Left() - (a->Left() + a->Width()), c->Left() - (b->Left() + b->Width()));
+    designer.Execute(TDesignCommand::CenterVertically);
+    EXPECT_EQ(b->Top(), a->Top());
+    EXPECT_EQ(c->Top(), a->Top());
+
+    designer.Select(a);
+    designer.Execute(TDesignCommand::BringToFront);
+    EXPECT_EQ(band->Controls(2), a);
+    designer.Execute(TDesignCommand::SendToBack);
+    EXPECT_EQ(band->Controls(0), a);
+}
+
+TEST_F(SurfaceTest, CutPasteAndDeleteAndTheRightClick)
+{
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    auto* label = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(20, 8));
+    label->SetCaption(QStringLiteral("Hola"));
+    designer.Execute(TDesignCommand::Cut);
+    EXPECT_EQ(band->ControlCount(), 0);
+    designer.Select(band);
+    ASSERT_TRUE(designer.CommandEnabled(TDesignCommand::Paste));
+    designer.Execute(TDesignCommand::Paste);
+    ASSERT_EQ(band->ControlCount(), 1);
+    auto* pasted = qobject_cast<TQRDesignLabel*>(band->Controls(0));
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_EQ(pasted->Caption(), QStringLiteral("Hola"));
+    designer.Execute(TDesignCommand::Copy);
+    designer.Execute(TDesignCommand::Paste);
+    ASSERT_EQ(band->ControlCount(), 2);
+    EXPECT_NE(band->Controls(1)->objectName(), pasted->objectName());
+
+    edited.clear();
+    // The copy lies on top of the first, a grid step away.
+    QTest::mouseClick(surface.get(), Qt::RightButton, {}, designer.ElementRect(pasted).center());
+    QTest::mouseClick(surface.get(), Qt::RightButton, {}, QPoint(2, 2));
+    ASSERT_EQ(edited.size(), 2u);
+    EXPECT_EQ(edited[0], band->Controls(1));
+    EXPECT_EQ(edited[1], &report); // nothing under the mouse: the report itself
+
+    designer.Select(pasted);
+    QTest::keyClick(surface.get(), Qt::Key_Delete);
+    EXPECT_EQ(band->ControlCount(), 1);
+    EXPECT_EQ(designer.SelectionCount(), 0);
+}
+
+} // namespace
