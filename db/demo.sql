@@ -370,4 +370,14 @@ select c.cod_empr, c.nro_cont, p.per_acum, k.cod_conc,
                   or (k.cod_conc = '200' and c.nro_cont % 5 = 0 and p.per_acum = 202406)
  where c.ind_acti = 'S';
 
+-- Notes: ANA has one pending and one read note in this program; MARTA's pending note belongs to
+-- another window; LUIS has none.
+insert into gn_notas (cod_usua, nom_form, tex_nota, fec_nota, est_nota) values
+    ('ANA',   'FrmGnRepor',  'Revisar el reporte de contratos antes del cierre de nómina.',
+     timestamp '2024-06-25 08:30', 'P'),
+    ('ANA',   'FrmGnRepor',  'Exportar el listado de empleados para auditoría.',
+     timestamp '2024-05-10 14:00', 'L'),
+    ('MARTA', 'FrmGnNomina', 'Liquidar las horas extra de junio.',
+     timestamp '2024-06-20 10:15', 'P');
+
 analyze;

@@ -299,3 +299,22 @@ create table nm_acumu (
     constraint fk_acumu_contr foreign key (cod_empr, nro_cont) references nm_contr (cod_empr, nro_cont),
     constraint fk_acumu_conce foreign key (cod_conc) references nm_conce (cod_conc)
 );
+
+-- Notes and alerts -----------------------------------------------------------------------------
+
+-- The suite's notes to a user for one window of a program (nom_form: the window's component name,
+-- "FrmGnRepor"). A note is pending ('P') until its user marks it read ('L'). Each user reaches
+-- only his own notes (row security, set with the grants).
+create table gn_notas (
+    cod_nota serial      not null,
+    cod_usua varchar(8)  not null,
+    nom_form varchar(40) not null,
+    tex_nota text        not null,
+    fec_nota timestamp   not null default current_timestamp,
+    est_nota varchar(1)  not null default 'P',
+    constraint gn_notas_pkey primary key (cod_nota),
+    constraint fk_notas_usuar foreign key (cod_usua) references gn_usuar (cod_usua),
+    constraint ck_notas_estado check (est_nota in ('P', 'L'))
+);
+
+create index ix_notas_usuario on gn_notas (cod_usua, nom_form, est_nota);

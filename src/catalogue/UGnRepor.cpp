@@ -82,6 +82,10 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     CrearPanelSuperior();
     CrearAreaTrabajo();
     CrearBarraEstado();
+    PCrearArbolCampos();
+    PCrearExportacion();
+    PCrearGanchos();
+    PCrearCatalogo();
     layout->addWidget(PnlMenu);
     layout->addWidget(Panel2, 1);
     connect(ActSalir, &QAction::triggered, this, [this] { ActSalirExecute(); });
@@ -221,7 +225,7 @@ void TFrmGnRepor::CrearPanelSuperior()
                        TNNavegador::nbCancel})
         DBNFrm->SetVisibleButton(boton, false);
     ToolBar1->addWidget(DBNFrm);
-    DBQbe1 = new QToolButton(ToolBar1);
+    DBQbe1 = new TNVDBQbe(ToolBar1);
     DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
     DBQbe1->setToolTip(QStringLiteral("Query by Example"));
     DBQbe1->setStatusTip(QStringLiteral("Query by Example"));
@@ -280,7 +284,7 @@ void TFrmGnRepor::CrearAreaTrabajo()
     PageControl2 = new QTabWidget(ScBFrm);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
     PageControl2->setFixedWidth(270);
-    NVDBTree2 = new QTreeView(PageControl2);
+    NVDBTree2 = new TNVDBTree(PageControl2);
     NVDBTree2->setObjectName(QStringLiteral("NVDBTree2"));
     NVDBTree2->setIndentation(19);
     NVDBTree2->setHeaderHidden(true);

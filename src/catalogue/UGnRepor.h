@@ -2,12 +2,17 @@
 // The main window of the report tool.
 
 #include "common/Sesion.h"
+#include "platform/suite/NvDBQbe.h"
+#include "platform/suite/NvDBTree.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -21,6 +26,7 @@ class QToolBar;
 class QToolButton;
 class QTreeView;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class TNNavegador;
 class TNNotas;
@@ -31,8 +37,31 @@ namespace db {
 class TDatabase;
 class TDataSource;
 class TDBGrid;
+class TMemoryDataSet;
 class TQuery;
 } // namespace db
+
+// Data-dictionary tree: the record every node of TVCampos holds (cod_opci, nom_opci, tip_opci).
+struct TCampoGnRelac {
+    int Codigo = 0;
+    QString Nombre;
+    QString Tipo;
+};
+
+// Export of results
+namespace db {
+class TBatchMove;
+class TDataSet;
+} // namespace db
+namespace files {
+enum class TableFormat;
+} // namespace files
+namespace suite {
+class TvxExcelExport;
+} // namespace suite
+namespace vcl {
+class TSaveDialog;
+} // namespace vcl
 
 class TFrmGnRepor : public QMainWindow {
     Q_OBJECT
@@ -58,7 +87,7 @@ public:
     QWidget* PnlNuvrel = nullptr;
     QLabel* ImgNuvrel = nullptr;
     TNNavegador* DBNFrm = nullptr;
-    QToolButton* DBQbe1 = nullptr;
+    TNVDBQbe* DBQbe1 = nullptr;
     TNNotas* NotasNuvrel = nullptr;
 
     // Work area.
@@ -66,7 +95,7 @@ public:
     db::TDBGrid* DBGFrm = nullptr;
     QWidget* ScBFrm = nullptr;
     QTabWidget* PageControl2 = nullptr;
-    QTreeView* NVDBTree2 = nullptr;
+    TNVDBTree* NVDBTree2 = nullptr;
     QTreeWidget* TVCampos = nullptr;
     QTabWidget* PgCDatos = nullptr;
     TNvListCodigo* ListBox1 = nullptr;
@@ -155,12 +184,94 @@ public:
                   const QString& repo);
     void cmbEmpresaChange();
 
+    // Catalogue, query by example and free SQL
+    void NVDBTree2Click();
+    void NVDBTree2DblClick();
+    void Query1AfterOpen();
+    // The lines joined, each after one blank.
+    static QString FUnirLineas(const QStringList& lineas);
+    void PFormatoFechaQbe();
+    void PHabilitarPlantillas();
+    void ActReportNuevoExecute();
+    void DBGFrmDblClick();
+    void ActQBEExecute();
+    void ActTablaExecute();
+    void ActEjecutarSQLExecute();
+    void ActNuevoSQLExecute();
+    // Enables or disables an action; an action whose work is not built stays disabled.
+    void PHabilitar(QAction* accion, bool habilitar);
+
+    // Data-dictionary tree
+    // Pictures of the dictionary tree: 0 a field, 1 a field selected, 2 + level a folder of level 0 to 5.
+    QList<QPixmap> ImgArbolReportes;
+    db::TQuery* QryGnRelac = nullptr;
+    db::TQuery* QryGnRelacDetall = nullptr;
+    db::TQuery* QryTemporal = nullptr;
+    db::TMemoryDataSet* CdsNodosAgregados = nullptr;
+    void PCargarArbolCampos();
+    QTreeWidgetItem* FAgregarNodo(int codigo, const QString& nombre, const QString& tipo, int codigoPadre);
+    QTreeWidgetItem* FNodoPadre(int codigoPadre);
+    QTreeWidgetItem* FBuscarNodo(int codigo) const;
+    bool FTieneHijos(int codigo);
+    void PExpandirNodo(QTreeWidgetItem* nodo, int codigo);
+    void TVCamposClick();
+    void TVCamposDblClick();
+    void ListBox1DblClick();
+    // The record of a node of TVCampos; null for an item that holds none.
+    static const TCampoGnRelac* FCampoNodo(const QTreeWidgetItem* nodo);
+
+    // Export of results
+    db::TBatchMove* BtmExportar = nullptr;
+    vcl::TSaveDialog* Exportar = nullptr;
+    void Texto1Click();
+    void Dbase1Click();
+    void Paradox1Click();
+    void ActExpExcel1Execute();
+    void ActExpExcel2Execute();
+    void dtsFrmStateChange();
+    void DtsSQLStateChange();
+
+    // Help, about, notes, chart and calculator
+    void ActAyudaExecute();
+    // The help look-up of this program's module in help.ini (also the catalogue master's help).
+    static void PAyudaModulo();
+    void ImgNuvrelClick();
+    void MenuItem20Click();
+    void MenuItem18Click();
+    void PVerificarNotas();
+    void NotasNuvrelClick();
+    void ActNuevaGraficaExecute();
+    // Starts a program without a shell; true when it started. Tests replace it.
+    std::function<bool(const QString& programa)> IniciarPrograma;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Catalogue, query by example and free SQL
+    void PCrearCatalogo();
+    QList<QAction*> FNoConstruidas() const;
+    QStringList FLineasMemo() const;
+    void PMostrarPestana(int indice);
+    void PHabilitarSentencia();
+    static void PLimpiarTitulos(qsizetype desde = 0);
+
+    // Help, about, notes, chart and calculator
+    void PCrearGanchos();
+
+    // Export of results
+    void PCrearExportacion();
+    void PExportarArchivo(files::TableFormat formato);
+    void PExportarExcel(db::TDataSet* dataSet);
+    suite::TvxExcelExport* FExcelExport = nullptr;
+
+    // Data-dictionary tree
+    void PCrearArbolCampos();
+    void PLiberarArbolCampos();
+    void PImagenesNodo(QTreeWidgetItem* nodo, int codigo);
+
     void CrearDatos();
     void PSeleccionarEmpresaInicial();
     void PSentenciaCatalogo(const QString& driverNuvrel7);

@@ -112,15 +112,13 @@ void TFrmGnRepor::PEjePerm(const QString& modi, const QString&, const QString&, 
 void TFrmGnRepor::cmbEmpresaChange()
 {
     const QString codigo = cmbEmpresa->CodigoActual();
-    DBQbe1->setProperty("Empresa", codigo);
+    DBQbe1->Empresa = codigo;
     bool entero = false;
     const int tag = codigo.toInt(&entero);
     if (!entero) throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(codigo));
     gEmpresa = codigo;
     Application->SetTag(tag);
-    if (!primeraVezEmpresa_ && !Query1->SQL().isEmpty()) {
-        // The result shows no rows of the former company until the user asks again.
-        Query1->Close();
-    }
+    // The result shows no rows of the former company until the user asks again.
+    if (!primeraVezEmpresa_ && !Query1->SQL().isEmpty()) DBQbe1->Nquery(QStringLiteral("AND 1=0"));
     primeraVezEmpresa_ = false;
 }

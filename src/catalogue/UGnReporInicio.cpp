@@ -78,6 +78,7 @@ TFrmGnRepor::~TFrmGnRepor()
     if (FrmGnRepor == this) FrmGnRepor = nullptr;
     delete PasswordDlg;
     for (db::TQuery* q : {QryRmenu, Query1, QrySQL, QryGnUempr, QryGnUsuar, QryPermiso}) delete q;
+    PLiberarArbolCampos();
     delete Dtbnuvrel;
 }
 
@@ -141,8 +142,10 @@ std::optional<int> TFrmGnRepor::FormCreate()
         Application->OnException = [this](const std::exception& error) { AppException(error); };
         PgnVerificarPermisos();
         cmbEmpresaChange();
+        PCargarArbolCampos();
         PInfoBde();
         PLimpiarBotones();
+        PVerificarNotas();
         NotasNuvrel->Usuario = gUsuario;
         if (!argumentos_.isEmpty()) {
             try {
@@ -292,14 +295,15 @@ void TFrmGnRepor::closeEvent(QCloseEvent* event)
 
 void TFrmGnRepor::ActSalirExecute() { close(); }
 
+// The one list of the actions whose work is not built.
+QList<QAction*> TFrmGnRepor::FNoConstruidas() const
+{
+    return {ActMaestroMenu, ActDesign,           ActOpenDiseno,       ActCombiWord,
+            ActExpExcel3,   ActShazam,           ActGenerarReport,    ActPrepararWord,
+            ActImportarReportes, ActExportarReportes};
+}
+
 void TFrmGnRepor::PDeshabilitarNoConstruidas()
 {
-    const QList<QAction*> noConstruidas = {
-        ActReportNuevo,   ActMaestroMenu, ActDesign,           ActOpenDiseno,       ActNuevaGrafica,
-        ActCombiWord,     ActExpExcel1,   ActExpExcel2,        ActExpExcel3,        ActShazam,
-        ActGenerarReport, ActAyuda,       ActPrepararWord,     ActImportarReportes, ActExportarReportes,
-        ActNuevoSQL,      ActEjecutarSQL, ActQBE,              ActTabla,            ActExportarTexto,
-        ActExportarDbase, ActExportarParadox, ActCalculadora,  ActAcercaDe};
-    for (QAction* accion : noConstruidas) accion->setEnabled(false);
-    DBQbe1->setEnabled(false);
+    for (QAction* accion : FNoConstruidas()) accion->setEnabled(false);
 }

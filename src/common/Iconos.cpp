@@ -46,10 +46,10 @@ void mas(QPainter& p, const QColor& color)
     p.drawLine(QPointF(18, 24), QPointF(28, 24));
 }
 
-void carpeta(QPainter& p)
+void carpeta(QPainter& p, const QColor& relleno = QColor(240, 200, 80))
 {
     p.setPen(QPen(QColor(120, 90, 20), 1.5));
-    p.setBrush(QColor(240, 200, 80));
+    p.setBrush(relleno);
     QPainterPath path;
     path.moveTo(3, 8);
     path.lineTo(12, 8);
@@ -59,6 +59,27 @@ void carpeta(QPainter& p)
     path.lineTo(3, 27);
     path.closeSubpath();
     p.drawPath(path);
+}
+
+// A column of the data dictionary: a cell with its caption line; the chosen one is lit.
+void campo(QPainter& p, bool elegido)
+{
+    p.setPen(QPen(QColor(50, 70, 110), 1.5));
+    p.setBrush(elegido ? QColor(255, 215, 90) : QColor(245, 248, 255));
+    p.drawRect(QRectF(4, 8, 24, 16));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(60, 110, 190));
+    p.drawRect(QRectF(5, 9, 6, 14));
+    p.setPen(QPen(QColor(90, 90, 90), 1.5));
+    p.drawLine(QPointF(14, 16), QPointF(25, 16));
+}
+
+// Each level of the dictionary tree has its own folder colour.
+QColor colorNivel(Glifo glifo)
+{
+    static const QColor colores[] = {{240, 200, 80},  {240, 150, 70},  {130, 195, 100},
+                                     {110, 165, 230}, {185, 140, 215}, {180, 180, 180}};
+    return colores[static_cast<int>(glifo) - static_cast<int>(Glifo::CarpetaNivel0)];
 }
 
 void dibujar(QPainter& p, Glifo glifo)
@@ -148,6 +169,14 @@ void dibujar(QPainter& p, Glifo glifo)
             p.drawEllipse(QPointF(24, 8), 6, 6);
         }
         break;
+    case Glifo::Campo:
+    case Glifo::CampoElegido: campo(p, glifo == Glifo::CampoElegido); break;
+    case Glifo::CarpetaNivel0:
+    case Glifo::CarpetaNivel1:
+    case Glifo::CarpetaNivel2:
+    case Glifo::CarpetaNivel3:
+    case Glifo::CarpetaNivel4:
+    case Glifo::CarpetaNivel5: carpeta(p, colorNivel(glifo)); break;
     }
 }
 

@@ -9,7 +9,9 @@ namespace iconos {
 
 enum class Glifo {
     ReporteNuevo, MaestroMenu, Diseno, AbrirDiseno, Grafica, Word, Excel, ExcelFilas, Asistente,
-    GenerarReporte, Ayuda, Qbe, NuevoSql, EjecutarSql, Notas, NotasConAlertas, Carpeta, Reporte
+    GenerarReporte, Ayuda, Qbe, NuevoSql, EjecutarSql, Notas, NotasConAlertas, Carpeta, Reporte,
+    Campo, CampoElegido, CarpetaNivel0, CarpetaNivel1, CarpetaNivel2, CarpetaNivel3, CarpetaNivel4,
+    CarpetaNivel5
 };
 
 QIcon Icono(Glifo glifo);

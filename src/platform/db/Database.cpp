@@ -2,6 +2,7 @@
 
 #include "platform/db/EngineError.h"
 #include "platform/db/Errors.h"
+#include "platform/db/PgResult.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/vcl/Config.h"
@@ -42,11 +43,7 @@ void ignoreNotice(void*, const char*) {}
 // cascades to ...") are of no use to the program and would only reach stderr.
 void tunePostgresConnection(const QSqlDatabase& connection)
 {
-    const QVariant handle = connection.driver()->handle();
-    // The driver hands out its libpq connection under the struct's own name.
-    const char* type = handle.typeName();
-    if (!handle.isValid() || (qstrcmp(type, "pg_conn*") != 0 && qstrcmp(type, "PGconn*") != 0)) return;
-    PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* conn = PostgresConnection(connection);
     if (!conn) return;
     PQsetErrorVerbosity(conn, PQERRORS_VERBOSE);
     PQsetNoticeProcessor(conn, ignoreNotice, nullptr);

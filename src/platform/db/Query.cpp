@@ -3,13 +3,19 @@
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Errors.h"
+#include "platform/db/PgResult.h"
 #include "platform/db/Session.h"
 
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <libpq-fe.h>
+
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 
 namespace db {
 
@@ -46,15 +52,33 @@ struct TColumnType {
 };
 
 // Text of a declared length is a string of that size; without one it is a memo.
-TColumnType textColumn(const QSqlField& field)
+TColumnType textColumn(int length)
 {
-    if (field.length() > 0) return {TFieldType::ftString, field.length()};
+    if (length > 0) return {TFieldType::ftString, length};
     return {TFieldType::ftMemo};
 }
 
-TColumnType postgresColumn(const QSqlField& field)
+// The declared length and digits of a column, from its type modifier as the server gives it
+// (varchar(n) and char(n): n + 4; numeric(p, s): (p << 16 | s) + 4).
+struct TDeclared {
+    int length = -1;
+    int precision = -1;
+};
+
+TDeclared declaredSize(const TPgResult::TColumn& column)
 {
-    switch (field.typeID()) {
+    constexpr int header = 4;
+    if (column.typeOid == pgNumeric) {
+        if (column.modifier < header) return {};
+        return {column.modifier >> 16, (column.modifier - header) & 0xffff};
+    }
+    if (column.size == -1 && column.modifier >= header) return {column.modifier - header, -1};
+    return {column.size, column.modifier};
+}
+
+TColumnType postgresColumn(unsigned typeOid, int length, int precision)
+{
+    switch (typeOid) {
     case pgBool:
         return {TFieldType::ftBoolean};
     case pgBytea:
@@ -71,7 +95,7 @@ TColumnType postgresColumn(const QSqlField& field)
         return {TFieldType::ftFloat};
     // A declared precision keeps its digits; a plain numeric is any number.
     case pgNumeric:
-        if (field.length() > 0) return {TFieldType::ftBCD, field.length(), std::max(0, field.precision())};
+        if (length > 0) return {TFieldType::ftBCD, length, std::max(0, precision)};
         return {TFieldType::ftFloat};
     case pgDate:
         return {TFieldType::ftDate};
@@ -89,7 +113,7 @@ TColumnType postgresColumn(const QSqlField& field)
         return {TFieldType::ftString, 36};
     case pgBpchar:
     case pgVarchar:
-        return textColumn(field);
+        return textColumn(length);
     case pgText:
         return {TFieldType::ftMemo};
     default:
@@ -123,7 +147,7 @@ TColumnType genericColumn(const QSqlField& field)
     case QMetaType::QByteArray:
         return {TFieldType::ftBlob};
     default:
-        return textColumn(field);
+        return textColumn(field.length());
     }
 }
 
@@ -175,6 +199,90 @@ QString chopTrailingBlanks(QString text)
         --end;
     text.truncate(end);
     return text;
+}
+
+// A parameter's value in the server's text form; no value is NULL.
+std::optional<QByteArray> postgresText(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QByteArray(value.toBool() ? "t" : "f");
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime: {
+        // With its offset, so that a timestamptz gets the same instant; a timestamp ignores it.
+        const QDateTime dt = value.toDateTime();
+        const int offset = dt.offsetFromUtc();
+        const QString zone = QStringLiteral("%1%2:%3")
+                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+        return (dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + zone).toLatin1();
+    }
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isnan(d)) return QByteArray("NaN");
+        if (std::isinf(d)) return QByteArray(d < 0 ? "-Infinity" : "Infinity");
+        return QByteArray::number(d, 'g', 17);
+    }
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return QByteArray::number(value.toLongLong());
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return QByteArray::number(value.toULongLong());
+    case QMetaType::QByteArray:
+        return "\\x" + value.toByteArray().toHex();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+template <typename Number> Number parsedNumber(std::string_view text)
+{
+    Number n{};
+    std::from_chars(text.data(), text.data() + text.size(), n);
+    return n;
+}
+
+double parsedReal(std::string_view text)
+{
+    if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (text == "Infinity") return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    return parsedNumber<double>(text);
+}
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "2024-02-29 10:11:12.5+05" as an instant: the offset written in full, then in local time.
+QDateTime parsedTimestamp(std::string_view text, bool withZone)
+{
+    QString iso = latin1(text);
+    if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
+    if (!withZone) return QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (iso.size() > 3 &&
+        (iso[iso.size() - 3] == QLatin1Char('+') || iso[iso.size() - 3] == QLatin1Char('-')))
+        iso += QStringLiteral(":00");
+    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
+}
+
+QTime parsedTime(std::string_view text)
+{
+    // A time with a zone keeps its clock time.
+    const size_t zone = text.find_first_of("+-", 8);
+    return QTime::fromString(latin1(text.substr(0, zone)), Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -377,6 +485,11 @@ void TQuery::ExecSQL()
 
 void TQuery::openData()
 {
+    TDatabase* database = connectedDatabase();
+    if (PostgresConnection(database->Connection())) {
+        openPostgres(database);
+        return;
+    }
     QSqlQuery& query = preparedQuery();
     execute(query);
     if (!query.isSelect()) {
@@ -388,13 +501,126 @@ void TQuery::openData()
     row_ = -1;
 }
 
+void TQuery::openPostgres(TDatabase* database)
+{
+    const TSqlParams& sql = parsed();
+    if (preparedOn_ != database) releaseQuery();
+    preparedOn_ = database;
+    database->attach(this);
+    std::vector<std::optional<QByteArray>> values;
+    for (const auto& param : params_)
+        values.push_back(postgresText(param->Value()));
+    if (!pg_) pg_ = std::make_unique<TPgResult>();
+    pg_->Run(PostgresConnection(database->Connection()), sql.WithNumberedMarks().toUtf8(), values,
+             sql.Text());
+    rowsAffected_ = pg_->RowsAffected();
+    if (!pg_->HasRows()) {
+        pg_->Clear();
+        throw EDatabaseError(QStringLiteral("Error creating cursor handle: the statement returns no rows"));
+    }
+    addPostgresFields();
+    rowCount_ = pg_->RowCount();
+    row_ = -1;
+}
+
+void TQuery::addPostgresFields()
+{
+    pgKinds_.clear();
+    for (const TPgResult::TColumn& column : pg_->Columns()) {
+        const TDeclared declared = declaredSize(column);
+        const TColumnType type = postgresColumn(column.typeOid, declared.length, declared.precision);
+        AddField(uniqueName(*this, QString::fromUtf8(column.name)), type.type, type.size, type.precision);
+        switch (column.typeOid) {
+        case pgBpchar:
+            pgKinds_.push_back(TPgKind::trimmed);
+            break;
+        case pgBool:
+            pgKinds_.push_back(TPgKind::boolean);
+            break;
+        case pgInt2:
+        case pgInt4:
+            pgKinds_.push_back(TPgKind::int32);
+            break;
+        case pgInt8:
+        case pgOid:
+            pgKinds_.push_back(TPgKind::int64);
+            break;
+        case pgFloat4:
+        case pgFloat8:
+        case pgNumeric:
+            pgKinds_.push_back(TPgKind::real);
+            break;
+        case pgDate:
+            pgKinds_.push_back(TPgKind::date);
+            break;
+        case pgTime:
+        case pgTimetz:
+            pgKinds_.push_back(TPgKind::time);
+            break;
+        case pgTimestamp:
+            pgKinds_.push_back(TPgKind::timestamp);
+            break;
+        case pgTimestamptz:
+            pgKinds_.push_back(TPgKind::timestamptz);
+            break;
+        case pgBytea:
+            pgKinds_.push_back(TPgKind::bytea);
+            break;
+        default:
+            pgKinds_.push_back(TPgKind::text);
+            break;
+        }
+    }
+}
+
+QVariant TQuery::postgresValue(int row, int column) const
+{
+    if (pg_->IsNull(row, column)) return QVariant();
+    const std::string_view text = pg_->Text(row, column);
+    switch (pgKinds_[static_cast<size_t>(column)]) {
+    case TPgKind::text:
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    case TPgKind::trimmed:
+        return chopTrailingBlanks(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    case TPgKind::boolean:
+        return !text.empty() && text.front() == 't';
+    case TPgKind::int32:
+        return parsedNumber<int>(text);
+    case TPgKind::int64:
+        return QVariant(static_cast<qlonglong>(parsedNumber<qint64>(text)));
+    case TPgKind::real:
+        return parsedReal(text);
+    case TPgKind::date:
+        return QDate::fromString(latin1(text), Qt::ISODate);
+    case TPgKind::time:
+        return parsedTime(text);
+    case TPgKind::timestamp:
+        return parsedTimestamp(text, false);
+    case TPgKind::timestamptz:
+        return parsedTimestamp(text, true);
+    case TPgKind::bytea: {
+        const QByteArray escaped(text.data(), static_cast<qsizetype>(text.size()));
+        size_t length = 0;
+        unsigned char* bytes =
+            PQunescapeBytea(reinterpret_cast<const unsigned char*>(escaped.constData()), &length);
+        if (!bytes) return QByteArray();
+        const QByteArray value(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+        PQfreemem(bytes);
+        return value;
+    }
+    }
+    return QVariant();
+}
+
 void TQuery::addResultFields(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();
     kinds_.clear();
     for (int i = 0; i < record.count(); ++i) {
         const QSqlField field = record.field(i);
-        const TColumnType column = preparedNumbered_ ? postgresColumn(field) : genericColumn(field);
+        const TColumnType column = preparedNumbered_
+                                       ? postgresColumn(field.typeID(), field.length(), field.precision())
+                                       : genericColumn(field);
         AddField(uniqueName(*this, field.name()), column.type, column.size, column.precision);
         if (preparedNumbered_ && field.typeID() == pgBpchar)
             kinds_.push_back(TValueKind::trimmed);
@@ -408,12 +634,14 @@ void TQuery::addResultFields(const QSqlQuery& query)
 void TQuery::closeData()
 {
     if (query_) query_->finish();
+    if (pg_) pg_->Clear();
     rowCount_ = 0;
     row_ = -1;
 }
 
 QVariant TQuery::valueAt(int row, int column) const
 {
+    if (pg_ && pg_->HasRows()) return postgresValue(row, column);
     if (row != row_) {
         query_->seek(row);
         row_ = row;

@@ -6,8 +6,10 @@
 // bound, never written into the statement. A change of SQL takes effect at the next Open or
 // ExecSQL; an open result stays as it is until then.
 //
-// The result is read once and kept by the driver; values are converted as they are asked for.
-// Fixed-width character columns come back without their trailing blanks.
+// The result is read once, whole, and kept as text (on PostgreSQL in the layer's own compact rows,
+// elsewhere by the driver); values are converted as they are asked for. On PostgreSQL a statement
+// that is opened is exactly one statement. Fixed-width character columns come back without their
+// trailing blanks.
 
 #include "platform/db/DataSet.h"
 #include "platform/db/SqlParams.h"
@@ -19,6 +21,7 @@
 namespace db {
 
 class TDatabase;
+class TPgResult;
 
 class TParam {
 public:
@@ -99,6 +102,20 @@ private:
     friend class TDatabase;
     // How a column's values are adjusted on the way out.
     enum class TValueKind { plain, trimmed, largeint };
+    // How a PostgreSQL column's text becomes a value.
+    enum class TPgKind {
+        text,
+        trimmed,
+        boolean,
+        int32,
+        int64,
+        real,
+        date,
+        time,
+        timestamp,
+        timestamptz,
+        bytea
+    };
 
     const TSqlParams& parsed() const;
     TDatabase* connectedDatabase();
@@ -106,6 +123,9 @@ private:
     void bindParams(QSqlQuery& query) const;
     void execute(QSqlQuery& query);
     void addResultFields(const QSqlQuery& query);
+    void openPostgres(TDatabase* database);
+    void addPostgresFields();
+    QVariant postgresValue(int row, int column) const;
     void releaseQuery();
     void unlinkFrom(TDatabase* database);
     void databaseClosing();
@@ -122,6 +142,8 @@ private:
     bool preparedNumbered_ = false;
     bool direct_ = false;
     std::vector<TValueKind> kinds_;
+    std::unique_ptr<TPgResult> pg_;
+    std::vector<TPgKind> pgKinds_;
     int rowCount_ = 0;
     mutable int row_ = -1;
     int rowsAffected_ = -1;

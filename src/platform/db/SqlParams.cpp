@@ -195,4 +195,58 @@ QString TSqlParams::WithNumberedMarks() const
     return replaced([](int param) { return QStringLiteral("$%1").arg(param + 1); }, true);
 }
 
+std::vector<TSqlToken> SqlTokens(const QString& s)
+{
+    std::vector<TSqlToken> tokens;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < s.size()) {
+        const QChar c = s[i];
+        const QChar next = i + 1 < s.size() ? s[i + 1] : QChar();
+        qsizetype end = i;
+        TSqlToken::TKind kind = TSqlToken::symbol;
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+            const qsizetype eol = s.indexOf(QLatin1Char('\n'), i);
+            i = eol < 0 ? s.size() : eol;
+            continue;
+        }
+        if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+            i = blockCommentEnd(s, i);
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            end = quotedEnd(s, i, c, c == QLatin1Char('\'') && startsEscapeString(s, i));
+            kind = TSqlToken::quoted;
+        } else if (c == QLatin1Char('$') && dollarQuotedEnd(s, i) >= 0) {
+            end = dollarQuotedEnd(s, i);
+            kind = TSqlToken::quoted;
+        } else if (isNameChar(c) || c == QLatin1Char('$')) {
+            end = i + 1;
+            while (end < s.size() && (isNameChar(s[end]) || s[end] == QLatin1Char('$')))
+                ++end;
+            kind = TSqlToken::word;
+        } else {
+            end = i + 1;
+        }
+        // An E'' string's letter was read as a word of its own just before.
+        if (kind == TSqlToken::quoted && !tokens.empty() &&
+            tokens.back().start + tokens.back().length == i && tokens.back().length == 1 &&
+            startsEscapeString(s, i)) {
+            tokens.back().length = end - tokens.back().start;
+            tokens.back().kind = TSqlToken::quoted;
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char(')')) depth = std::max(0, depth - 1);
+        tokens.push_back({i, end - i, depth, kind});
+        if (c == QLatin1Char('(')) ++depth;
+        i = end;
+    }
+    return tokens;
+}
+
 } // namespace db

@@ -49,4 +49,16 @@ private:
     std::vector<Span> uses_;
 };
 
+// The tokens of an SQL text, comments left out, each with its depth of parentheses (a parenthesis
+// itself at the depth outside it): words (letters, digits, '_' and '$'), quoted texts and quoted
+// names whole, and every other character on its own.
+struct TSqlToken {
+    enum TKind { word, quoted, symbol };
+    qsizetype start;
+    qsizetype length;
+    int depth;
+    TKind kind;
+};
+std::vector<TSqlToken> SqlTokens(const QString& text);
+
 } // namespace db

@@ -69,15 +69,20 @@ bool CachedFile::writeOut(Page& p)
 CachedFile::Page* CachedFile::page(qint64 index)
 {
     ++clock_;
+    if (last_ && last_->index == index) {
+        last_->lastUse = clock_;
+        return last_;
+    }
     Page* victim = &pages_[0];
     for (Page& p : pages_) {
         if (p.index == index) {
             p.lastUse = clock_;
-            return &p;
+            return last_ = &p;
         }
         if (p.lastUse < victim->lastUse) victim = &p;
     }
     if (victim->dirty && !writeOut(*victim)) return nullptr;
+    last_ = nullptr;
     victim->index = index;
     victim->bytes = QByteArray(pageSize, '\0');
     victim->lastUse = clock_;
@@ -89,55 +94,71 @@ CachedFile::Page* CachedFile::page(qint64 index)
             return nullptr;
         }
     }
-    return victim;
+    return last_ = victim;
+}
+
+size_t CachedFile::Read(char* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size && position_ < size_) {
+        Page* p = page(position_ / pageSize);
+        if (!p) return 0;
+        const qint64 at = position_ % pageSize;
+        const size_t n = static_cast<size_t>(
+            std::min({pageSize - at, size_ - position_, static_cast<qint64>(size - done)}));
+        std::memcpy(buffer + done, p->bytes.constData() + at, n);
+        done += n;
+        position_ += static_cast<qint64>(n);
+    }
+    return done;
+}
+
+size_t CachedFile::Write(const char* buffer, size_t size)
+{
+    size_t done = 0;
+    while (done < size) {
+        Page* p = page(position_ / pageSize);
+        if (!p) return 0;
+        const qint64 at = position_ % pageSize;
+        const size_t n = static_cast<size_t>(std::min(pageSize - at, static_cast<qint64>(size - done)));
+        std::memcpy(p->bytes.data() + at, buffer + done, n);
+        p->dirty = true;
+        done += n;
+        position_ += static_cast<qint64>(n);
+        size_ = std::max(size_, position_);
+    }
+    return done;
+}
+
+bool CachedFile::Seek(qint64 offset, int whence)
+{
+    const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? position_ : size_;
+    if (base + offset < 0) {
+        errno = EINVAL;
+        return false;
+    }
+    position_ = base + offset;
+    return true;
 }
 
 ssize_t CachedFile::readHook(void* self, char* buffer, size_t size)
 {
     auto* f = static_cast<CachedFile*>(self);
-    size_t done = 0;
-    while (done < size && f->position_ < f->size_) {
-        Page* p = f->page(f->position_ / pageSize);
-        if (!p) return -1;
-        const qint64 at = f->position_ % pageSize;
-        const size_t n = static_cast<size_t>(
-            std::min({pageSize - at, f->size_ - f->position_, static_cast<qint64>(size - done)}));
-        std::memcpy(buffer + done, p->bytes.constData() + at, n);
-        done += n;
-        f->position_ += static_cast<qint64>(n);
-    }
-    return static_cast<ssize_t>(done);
+    const size_t done = f->Read(buffer, size);
+    return done == 0 && size > 0 && f->position_ < f->size_ ? -1 : static_cast<ssize_t>(done);
 }
 
 ssize_t CachedFile::writeHook(void* self, const char* buffer, size_t size)
 {
-    auto* f = static_cast<CachedFile*>(self);
-    size_t done = 0;
-    while (done < size) {
-        Page* p = f->page(f->position_ / pageSize);
-        if (!p) return -1;
-        const qint64 at = f->position_ % pageSize;
-        const size_t n = static_cast<size_t>(std::min(pageSize - at, static_cast<qint64>(size - done)));
-        std::memcpy(p->bytes.data() + at, buffer + done, n);
-        p->dirty = true;
-        done += n;
-        f->position_ += static_cast<qint64>(n);
-        f->size_ = std::max(f->size_, f->position_);
-    }
-    return static_cast<ssize_t>(done);
+    const size_t done = static_cast<CachedFile*>(self)->Write(buffer, size);
+    return done == 0 && size > 0 ? -1 : static_cast<ssize_t>(done);
 }
 
 int CachedFile::seekHook(void* self, off64_t* offset, int whence)
 {
     auto* f = static_cast<CachedFile*>(self);
-    const qint64 base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->position_ : f->size_;
-    const qint64 target = base + *offset;
-    if (target < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    f->position_ = target;
-    *offset = target;
+    if (!f->Seek(*offset, whence)) return -1;
+    *offset = f->position_;
     return 0;
 }
 

@@ -27,6 +27,14 @@ public:
     // Writes every changed page to the file; false (with errno set) when the system refuses.
     bool Flush();
 
+    // The same file without the stream's buffer, for a caller that does its own buffering
+    // (pxlib asks for its position before each of its many small writes). Flush the stream
+    // before turning to these. Read and Write give the bytes done, 0 when the system refused.
+    size_t Read(char* buffer, size_t size);
+    size_t Write(const char* buffer, size_t size);
+    bool Seek(qint64 offset, int whence);
+    qint64 Tell() const { return position_; }
+
 private:
     struct Page {
         qint64 index = -1;
@@ -49,6 +57,7 @@ private:
     qint64 size_ = 0;
     quint64 clock_ = 0;
     QVector<Page> pages_;
+    Page* last_ = nullptr; // the page used last: most calls stay on it
 };
 
 } // namespace files

@@ -302,7 +302,7 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
         if (timeColumn_[column]) {
             const std::optional<QTime> time = ToTime(value);
             if (!time) throw Exception(valueError(column, QStringLiteral("Hora no válida")));
-            bytes = time->toString(QStringLiteral("hh:mm:ss")).toLatin1();
+            bytes = HoursMinutesSeconds(*time);
         } else {
             bytes = vcl::ToAnsi(value.toString());
         }
@@ -341,7 +341,7 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
         const std::optional<QDate> date = ToDate(value);
         if (!date || date->year() < 1 || date->year() > 9999)
             throw Exception(valueError(column, QStringLiteral("Fecha no válida")));
-        bytes = date->toString(QStringLiteral("yyyyMMdd")).toLatin1();
+        bytes = YearMonthDay(*date);
         break;
     }
     case 'L': {

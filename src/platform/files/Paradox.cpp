@@ -18,6 +18,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <vector>
 
 namespace files
 {
@@ -164,6 +166,76 @@ std::optional<qint32> sortableLong(const char* slot)
     return static_cast<qint32>(raw ^ 0x80000000u);
 }
 
+// pxlib's own stream functions go through stdio, and pxlib asks for the position before each of
+// the hundred small writes it makes per record (it rewrites the table header every time), each a
+// seek of the stream. The writer's streams go straight to their cached files instead.
+// A table and its memo file per writer: a short list, looked up on every call, the last one found
+// first.
+struct DirectFiles {
+    std::vector<std::pair<const pxstream_t*, CachedFile*>> entries;
+    std::pair<const pxstream_t*, CachedFile*> last{nullptr, nullptr};
+};
+
+DirectFiles& directFiles()
+{
+    static DirectFiles files;
+    return files;
+}
+
+CachedFile& directFile(const pxstream_t* stream)
+{
+    DirectFiles& files = directFiles();
+    if (files.last.first == stream) return *files.last.second;
+    for (const auto& entry : files.entries)
+        if (entry.first == stream) {
+            files.last = entry;
+            return *entry.second;
+        }
+    std::abort(); // only the streams writeDirectly changed call here
+}
+
+size_t directRead(pxdoc_t*, pxstream_t* stream, size_t size, void* buffer)
+{
+    return directFile(stream).Read(static_cast<char*>(buffer), size);
+}
+
+int directSeek(pxdoc_t*, pxstream_t* stream, long offset, int whence)
+{
+    return directFile(stream).Seek(offset, whence) ? 0 : -1;
+}
+
+long directTell(pxdoc_t*, pxstream_t* stream)
+{
+    return static_cast<long>(directFile(stream).Tell());
+}
+
+size_t directWrite(pxdoc_t*, pxstream_t* stream, size_t size, void* buffer)
+{
+    return directFile(stream).Write(static_cast<const char*>(buffer), size);
+}
+
+// From here on pxlib reaches the file without the stream's buffer, which is emptied first.
+void writeDirectly(pxstream_t* stream, CachedFile& file)
+{
+    std::fflush(file.Stream());
+    // A stream of a writer that failed before it could forget its own may have had this address.
+    DirectFiles& files = directFiles();
+    std::erase_if(files.entries, [stream](const auto& entry) { return entry.first == stream; });
+    files.last = {nullptr, nullptr};
+    files.entries.emplace_back(stream, &file);
+    stream->read = directRead;
+    stream->seek = directSeek;
+    stream->tell = directTell;
+    stream->write = directWrite;
+}
+
+void forgetDirect(const CachedFile* file)
+{
+    DirectFiles& files = directFiles();
+    std::erase_if(files.entries, [file](const auto& entry) { return entry.second == file; });
+    if (files.last.second == file) files.last = {nullptr, nullptr};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -209,14 +281,19 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
                      pxfFileTypNonIndexDB) < 0)
         failWriting(QStringLiteral("no se pudo crear la tabla"));
     doc_->px_stream->close = px_true;
+    writeDirectly(doc_->px_stream, *tableFile_);
     doc_->px_head->px_doscodepage = 1252;
     const int blockBytes = doc_->px_head->px_maxtablesize * 1024 - 6;
     if (offset > blockBytes)
         failWriting(QStringLiteral("la fila de %1 bytes no cabe en un bloque Paradox de %2")
                         .arg(offset)
                         .arg(blockBytes));
-    const QByteArray tableName = vcl::ToAnsi(QFileInfo(fileName).fileName()).left(78);
-    PX_set_tablename(doc_, tableName.constData());
+    tableName_ = vcl::ToAnsi(QFileInfo(fileName).fileName()).left(78);
+    // pxlib rewrites the header after every record and pads the table name's field with zeros one
+    // byte at a time: a name that fills the field saves those writes. The table gets its own name
+    // when the last header is written, in finish().
+    const int nameField = doc_->px_head->px_fileversion >= 70 ? 261 : 79;
+    PX_set_tablename(doc_, QByteArray(nameField - 1, '_').constData());
     if (!hasMemo) return;
     memoPath_ = pending().Add(CompanionFile(fileName, QStringLiteral("MB")));
     memoFile_ = std::make_unique<CachedFile>(memoPath_);
@@ -224,11 +301,14 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
     if (!blob || PX_create_blob_fp(blob, memoFile_->Stream()) < 0)
         failWriting(QStringLiteral("no se pudo crear el archivo de memos"));
     blob->mb_stream->close = px_true;
+    writeDirectly(blob->mb_stream, *memoFile_);
 }
 
 ParadoxWriter::~ParadoxWriter()
 {
     if (doc_) PX_delete(doc_);
+    forgetDirect(tableFile_.get());
+    forgetDirect(memoFile_.get());
 }
 
 void ParadoxWriter::failWriting(const QString& what)
@@ -326,20 +406,26 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     }
 }
 
-// pxlib closes its files without looking at the result, so a full disk is caught here, before.
 void ParadoxWriter::flush(CachedFile& file)
 {
-    if (std::fflush(file.Stream()) != 0 || !file.Flush())
-        throw Exception(WriteErrorText(FileName(), systemError()));
+    if (!file.Flush()) throw Exception(WriteErrorText(FileName(), systemError()));
 }
 
 void ParadoxWriter::finish()
 {
-    flush(*tableFile_);
-    if (memoFile_) flush(*memoFile_);
+    PX_set_tablename(doc_, tableName_.constData());
+    // Putting the last record again writes the header once more, now with the table's name.
+    if (PX_get_num_records(doc_) > 0 && PX_put_recordn(doc_, record_.data(), doc_->last_position) < 0)
+        failWriting(QStringLiteral("no se pudo escribir la cabecera"));
+    // PX_close writes pxlib's last block and closes the streams, without looking at the result:
+    // what could not reach the disk is still in the caches, and fails here.
     PX_close(doc_);
     PX_delete(doc_);
     doc_ = nullptr;
+    forgetDirect(tableFile_.get());
+    forgetDirect(memoFile_.get());
+    flush(*tableFile_);
+    if (memoFile_) flush(*memoFile_);
     if (memoPath_.isEmpty()) return;
     // pxlib leaves the last memo block short; readers expect whole blocks.
     QFile memo(memoPath_);

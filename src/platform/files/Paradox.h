@@ -58,6 +58,7 @@ private:
     PxErrors errors_;
     QVector<Column> columns_;
     QByteArray record_;
+    QByteArray tableName_;
     QString memoPath_;
 };
 

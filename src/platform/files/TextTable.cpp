@@ -14,9 +14,6 @@ namespace files
 namespace
 {
 
-const QString dateForm = QStringLiteral("MM/dd/yyyy");
-const QString timeForm = QStringLiteral("hh:mm:ss");
-const QString stampForm = QStringLiteral("MM/dd/yyyy hh:mm:ss");
 
 struct Layout {
     QString type;
@@ -183,18 +180,18 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
     case Kind::Date: {
         const std::optional<QDate> date = ToDate(value);
         if (!date || date->year() < 1 || date->year() > 9999) invalid(QStringLiteral("Fecha no válida"));
-        return date->toString(dateForm).toLatin1();
+        return MonthDayYear(*date);
     }
     case Kind::Time: {
         const std::optional<QTime> time = ToTime(value);
         if (!time) invalid(QStringLiteral("Hora no válida"));
-        return time->toString(timeForm).toLatin1();
+        return HoursMinutesSeconds(*time);
     }
     case Kind::DateTime: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
         if (!stamp || stamp->date().year() < 1 || stamp->date().year() > 9999)
             invalid(QStringLiteral("Fecha y hora no válidas"));
-        return stamp->toString(stampForm).toLatin1();
+        return MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
     }
     case Kind::Logical: {
         const std::optional<bool> flag = ToBool(value);

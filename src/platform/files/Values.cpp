@@ -191,6 +191,42 @@ std::optional<QString> DecimalText(const QVariant& value, int decimals)
     return decimalFromText(QString::number(*d, 'f', std::max(decimals + 1, 17)), decimals);
 }
 
+namespace {
+
+void putDigits(char* at, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+}
+
+} // namespace
+
+QByteArray MonthDayYear(const QDate& date)
+{
+    QByteArray text("00/00/0000");
+    putDigits(text.data(), date.month(), 2);
+    putDigits(text.data() + 3, date.day(), 2);
+    putDigits(text.data() + 6, date.year(), 4);
+    return text;
+}
+
+QByteArray YearMonthDay(const QDate& date)
+{
+    QByteArray text("00000000");
+    putDigits(text.data(), date.year(), 4);
+    putDigits(text.data() + 4, date.month(), 2);
+    putDigits(text.data() + 6, date.day(), 2);
+    return text;
+}
+
+QByteArray HoursMinutesSeconds(const QTime& time)
+{
+    QByteArray text("00:00:00");
+    putDigits(text.data(), time.hour(), 2);
+    putDigits(text.data() + 3, time.minute(), 2);
+    putDigits(text.data() + 6, time.second(), 2);
+    return text;
+}
+
 QString DecodeCodePage(const QByteArray& bytes, int codePage)
 {
     if (codePage == 1252 || codePage == 0 || bytes.isEmpty()) return vcl::FromAnsi(bytes);

@@ -30,6 +30,12 @@ std::optional<QDateTime> ToDateTime(const QVariant& value);
 // binary double. Empty when the value is not a finite number.
 std::optional<QString> DecimalText(const QVariant& value, int decimals);
 
+// Dates and times in fixed digit forms, without the locale and calendar machinery (which costs
+// more than the rest of a row): "MM/dd/yyyy", "yyyyMMdd", "hh:mm:ss".
+QByteArray MonthDayYear(const QDate& date);
+QByteArray YearMonthDay(const QDate& date);
+QByteArray HoursMinutesSeconds(const QTime& time);
+
 // Text of the given code page: 1252 (and any page this layer does not know) through the program's
 // ANSI converter, others (437, 850, ...) through iconv.
 QString DecodeCodePage(const QByteArray& bytes, int codePage);

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QUrl>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -176,6 +178,121 @@ lxw_datetime excelDateTime(const QDate& date, const QTime& time)
                         time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
 }
 
+quint64 littleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(bytes.at(at + i));
+    return value;
+}
+
+struct ZipMember {
+    quint64 method = 0;
+    quint64 compressed = 0;
+    quint64 headerAt = 0; // of its local header
+};
+
+// The members of a zip file by name, from its central directory (zip64 or not); empty when the
+// directory cannot be read.
+std::map<QByteArray, ZipMember> zipMembers(QFile& file)
+{
+    if (file.size() < 22) return {};
+    const qint64 tailSize = std::min<qint64>(file.size(), 22 + 65535 + 20);
+    file.seek(file.size() - tailSize);
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > tail.size()) return {};
+    quint64 entries = littleEndian(tail, end + 10, 2);
+    quint64 directorySize = littleEndian(tail, end + 12, 4);
+    quint64 directoryAt = littleEndian(tail, end + 16, 4);
+    if (end >= 20 && tail.mid(end - 20, 4) == QByteArray("PK\x06\x07", 4)) {
+        file.seek(static_cast<qint64>(littleEndian(tail, end - 12, 8)));
+        const QByteArray record = file.read(56);
+        if (record.size() < 56 || !record.startsWith(QByteArray("PK\x06\x06", 4))) return {};
+        entries = littleEndian(record, 32, 8);
+        directorySize = littleEndian(record, 40, 8);
+        directoryAt = littleEndian(record, 48, 8);
+    }
+    if (!file.seek(static_cast<qint64>(directoryAt))) return {};
+    const QByteArray directory = file.read(static_cast<qint64>(directorySize));
+    std::map<QByteArray, ZipMember> members;
+    qsizetype at = 0;
+    for (quint64 entry = 0; entry < entries; ++entry) {
+        if (at + 46 > directory.size() || directory.mid(at, 4) != QByteArray("PK\x01\x02", 4)) return {};
+        const auto nameLength = static_cast<qsizetype>(littleEndian(directory, at + 28, 2));
+        const auto extraLength = static_cast<qsizetype>(littleEndian(directory, at + 30, 2));
+        const auto commentLength = static_cast<qsizetype>(littleEndian(directory, at + 32, 2));
+        if (at + 46 + nameLength + extraLength > directory.size()) return {};
+        ZipMember member{littleEndian(directory, at + 10, 2), littleEndian(directory, at + 20, 4),
+                         littleEndian(directory, at + 42, 4)};
+        const bool bigSize = littleEndian(directory, at + 24, 4) == 0xFFFFFFFFu;
+        // Values that do not fit 32 bits are in the zip64 extra field, in this order.
+        const qsizetype extraEnd = at + 46 + nameLength + extraLength;
+        for (qsizetype extra = at + 46 + nameLength; extra + 4 <= extraEnd;) {
+            const auto length = static_cast<qsizetype>(littleEndian(directory, extra + 2, 2));
+            if (littleEndian(directory, extra, 2) == 1) {
+                qsizetype value = extra + 4;
+                if (bigSize) value += 8;
+                if (member.compressed == 0xFFFFFFFFu && value + 8 <= extraEnd) {
+                    member.compressed = littleEndian(directory, value, 8);
+                    value += 8;
+                }
+                if (member.headerAt == 0xFFFFFFFFu && value + 8 <= extraEnd)
+                    member.headerAt = littleEndian(directory, value, 8);
+            }
+            extra += 4 + length;
+        }
+        members[directory.mid(at + 46, nameLength)] = member;
+        at += 46 + nameLength + extraLength + commentLength;
+    }
+    return members;
+}
+
+// The last bytes of a member once inflated; empty when it cannot be read.
+QByteArray zipMemberTail(QFile& file, const ZipMember& member, int tailSize)
+{
+    if (!file.seek(static_cast<qint64>(member.headerAt))) return {};
+    const QByteArray header = file.read(30);
+    if (header.size() < 30 || !header.startsWith(QByteArray("PK\x03\x04", 4))) return {};
+    const quint64 skip = littleEndian(header, 26, 2) + littleEndian(header, 28, 2);
+    if (!file.seek(file.pos() + static_cast<qint64>(skip))) return {};
+    QByteArray tail;
+    const auto keep = [&tail, tailSize](const char* bytes, qsizetype size) {
+        tail.append(bytes, size);
+        if (tail.size() > tailSize) tail.remove(0, tail.size() - tailSize);
+    };
+    quint64 left = member.compressed;
+    if (member.method == 0) {
+        while (left > 0) {
+            const QByteArray chunk = file.read(static_cast<qint64>(std::min<quint64>(left, 1 << 16)));
+            if (chunk.isEmpty()) return {};
+            keep(chunk.constData(), chunk.size());
+            left -= static_cast<quint64>(chunk.size());
+        }
+        return tail;
+    }
+    if (member.method != Z_DEFLATED) return {};
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
+    const auto release = qScopeGuard([&stream] { inflateEnd(&stream); });
+    std::vector<char> out(1 << 16);
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        QByteArray chunk = file.read(static_cast<qint64>(std::min<quint64>(left, 1 << 16)));
+        if (chunk.isEmpty()) return {};
+        left -= static_cast<quint64>(chunk.size());
+        stream.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        stream.avail_in = static_cast<uInt>(chunk.size());
+        while (stream.avail_in > 0 && status != Z_STREAM_END) {
+            stream.next_out = reinterpret_cast<Bytef*>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END) return {};
+            keep(out.data(), static_cast<qsizetype>(out.size() - stream.avail_out));
+        }
+    }
+    return tail;
+}
+
 // Writes the rows of a data set into a workbook, sheet by sheet, row by row.
 class WorkbookWriter
 {
@@ -207,7 +324,28 @@ public:
     }
 
     // Assembles the file. libxlsxwriter frees the workbook whatever the outcome.
-    void Close() { checkWrite(workbook_close(workbook_.release()), path_); }
+    //
+    // libxlsxwriter does not look at the result of writing its temporary files: rows that did not
+    // reach the disk (a full disk) would leave a workbook that looks complete and lacks them. So
+    // the rows of each sheet are checked before the file is assembled, and each sheet of the
+    // finished file must end as a sheet ends.
+    void Close()
+    {
+        for (lxw_worksheet* sheet : sheets_) {
+            FILE* rows = sheet->optimize_tmpfile ? sheet->optimize_tmpfile : sheet->file;
+            if (!rows || std::fflush(rows) != 0 || std::ferror(rows)) incomplete();
+        }
+        checkWrite(workbook_close(workbook_.release()), path_);
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) incomplete();
+        const std::map<QByteArray, ZipMember> members = zipMembers(file);
+        for (size_t i = 0; i < sheets_.size(); ++i) {
+            const QByteArray name = "xl/worksheets/sheet" + QByteArray::number(qulonglong(i + 1)) + ".xml";
+            const auto member = members.find(name);
+            if (member == members.end()) incomplete();
+            if (!zipMemberTail(file, member->second, 32).trimmed().endsWith("</worksheet>")) incomplete();
+        }
+    }
 
 private:
     struct WorkbookFree {
@@ -251,12 +389,19 @@ private:
         return decimals_[precision] = numberFormat(pattern.constData());
     }
 
+    [[noreturn]] void incomplete() const
+    {
+        throw Exception(QStringLiteral("No se pudo escribir el libro de Excel \"%1\": los datos no llegaron "
+                                       "completos al disco (¿disco lleno?)")
+                            .arg(QDir::toNativeSeparators(path_)));
+    }
+
     void startSheet()
     {
-        ++sheets_;
-        const QByteArray name = QStringLiteral("Hoja%1").arg(sheets_).toUtf8();
+        const QByteArray name = QStringLiteral("Hoja%1").arg(sheets_.size() + 1).toUtf8();
         sheet_ = workbook_add_worksheet(workbook_.get(), name.constData());
         if (!sheet_) checkWrite(LXW_ERROR_CREATING_TMPFILE, path_);
+        sheets_.push_back(sheet_);
         setColumnWidths();
         if (exporter_.FreezeHeader) worksheet_freeze_panes(sheet_, 1, 0);
         for (size_t column = 0; column < fields_.size(); ++column) {
@@ -374,7 +519,7 @@ private:
     QString path_;
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook_;
     lxw_worksheet* sheet_ = nullptr;
-    int sheets_ = 0;
+    std::vector<lxw_worksheet*> sheets_;
     lxw_format* header_ = nullptr;
     lxw_format* date_ = nullptr;
     lxw_format* dateTime_ = nullptr;

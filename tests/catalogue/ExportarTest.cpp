@@ -1,0 +1,513 @@
+// Export of results from the main window, signed in as a demo user, over a narrowed report of the
+// demo database: the files read back by readers other than this program's, the save dialog, the
+// field chooser, the Excel actions' enabling and failures that must leave nothing behind.
+#include "InicioFixture.h"
+
+#include "platform/db/DBControls.h"
+#include "platform/db/FileSizeLimit.h"
+#include "platform/db/Query.h"
+#include "platform/db/TableReaders.h"
+#include "platform/suite/ExcelExport.h"
+#include "platform/vcl/FileDialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <optional>
+
+using files::TableFormat;
+using namespace files::testing;
+
+namespace
+{
+
+// The report "Contratos vigentes" as the query by example leaves it after criteria on the company
+// and the salary, with the contract's note and its last change.
+const QStringList kReporteAcotado = {
+    "select nm_contr.cod_empr,",
+    "       nm_contr.nro_cont,",
+    "       nm_contr.cod_empl,",
+    "       bi_emple.ape_empl,",
+    "       bi_emple.nom_empl,",
+    "       nm_contr.tip_cont,",
+    "       nm_contr.fec_ingr,",
+    "       nm_contr.fec_venc,",
+    "       nm_contr.sue_basi,",
+    "       nm_contr.cod_carg,",
+    "       nm_contr.act_hora,",
+    "       case when nm_contr.nro_cont = (select min(nro_cont) from nm_contr where cod_empr = 2 and "
+    "sue_basi > 9000000)",
+    "            then rpad('Nota del contrato, año ñ: ', 3000, 'ñandú año ') end as obs_erva",
+    "from nm_contr, bi_emple",
+    "where bi_emple.cod_empr = nm_contr.cod_empr",
+    "  and bi_emple.cod_empl = nm_contr.cod_empl",
+    "  and nm_contr.ind_acti = 'S'",
+    "and nm_contr.cod_empr = 2",
+    "and nm_contr.sue_basi > 9000000",
+    "order by nm_contr.nro_cont"};
+
+const QStringList kTitulos = {"Empresa", "Contrato",    "Identificación", "Apellidos", "Nombres",    "Tipo",
+                              "Ingreso", "Vencimiento", "Salario Básico", "Cargo",     "Modificado", "Nota"};
+
+const QStringList kTiposArchivo = {"Todos los Archivos (*)", "Texto (*.txt)", "DBase (*.dbf)"};
+
+class ExportarTest : public InicioTest
+{
+protected:
+    void SetUp() override
+    {
+        InicioTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(start({"-C", "UANA", "Pana2024"}), std::nullopt) << texts().join(" | ").toStdString();
+        shown_.clear();
+        vcl::FileDialogs::SetChooser([this](const vcl::FileDialogRequest& request) {
+            requests_.push_back(request);
+            return respuesta_;
+        });
+        previousOpener_ = suite::TvxExcelExport::SetDefaultOpener([this](const QString& path) {
+            opened_ << path;
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        vcl::FileDialogs::SetChooser({});
+        suite::TvxExcelExport::SetDefaultOpener(previousOpener_);
+        for (const QString& path : opened_)
+            QFile::remove(path);
+        InicioTest::TearDown();
+    }
+
+    db::TQuery& resultado() { return *window_->Query1; }
+
+    void abrirReporte(const QStringList& sql = kReporteAcotado)
+    {
+        resultado().Close();
+        resultado().SQL() = sql;
+        resultado().Open();
+        for (int i = 0; i < resultado().FieldCount() && i < kTitulos.size(); ++i)
+            resultado().Fields(i)->SetDisplayLabel(kTitulos[i]);
+    }
+
+    void elegir(const QString& nombre) { respuesta_ = vcl::FileDialogAnswer{dir_.filePath(nombre), 1}; }
+
+    QAction* accionDe(TableFormat formato) const
+    {
+        return formato == TableFormat::Text    ? window_->ActExportarTexto
+               : formato == TableFormat::DBase ? window_->ActExportarDbase
+                                               : window_->ActExportarParadox;
+    }
+
+    QStringList carpeta() const
+    {
+        return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // Runs an action with the field chooser answered by `usuario` once it is up.
+    void conSelector(QAction* accion, const std::function<void(QWidget*)>& usuario)
+    {
+        QTimer::singleShot(0, &context_, [&] {
+            QWidget* dialogo = QApplication::activeModalWidget();
+            ASSERT_NE(dialogo, nullptr);
+            ASSERT_EQ(dialogo->objectName(), "FrmCamposExp");
+            usuario(dialogo);
+            if (QApplication::activeModalWidget() == dialogo) {
+                ADD_FAILURE() << "the field chooser is still open";
+                QTest::keyClick(dialogo, Qt::Key_Escape);
+            }
+        });
+        accion->trigger();
+    }
+
+    QTemporaryDir dir_;
+    std::vector<vcl::FileDialogRequest> requests_;
+    std::optional<vcl::FileDialogAnswer> respuesta_;
+    QStringList opened_;
+    suite::TvxExcelExport::TOpener previousOpener_;
+};
+
+// A value as each reader gives it back, in one comparable text: numbers with two decimals, dates
+// and date-times in ISO form, null as empty.
+QString comparable(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+        return QString::number(value.toDouble(), 'f', 2);
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(Qt::ISODate);
+    default:
+        return value.toString();
+    }
+}
+
+// What a reader of the format should give back for a value of the result. dBase keeps the date of
+// a date-time only.
+QString expected(const db::TField& field, const QVariant& value, TableFormat formato)
+{
+    if (field.DataType() == db::TFieldType::ftDateTime && formato == TableFormat::DBase && value.isValid())
+        return value.toDateTime().date().toString(Qt::ISODate);
+    return comparable(value);
+}
+
+QList<QVariantList> readBack(TableFormat formato, const QString& file)
+{
+    QList<QVariantList> rows;
+    if (formato == TableFormat::DBase) {
+        for (const QJsonValue& r : ReadWithDbfread(file)["records"].toArray())
+            rows << r.toArray().toVariantList();
+    } else if (formato == TableFormat::Text) {
+        for (const QJsonValue& r : ReadTextTable(file)["rows"].toArray())
+            rows << r.toArray().toVariantList();
+    } else {
+        const QString memo =
+            QDir(QFileInfo(file).path()).filePath(QFileInfo(file).completeBaseName() + ".MB");
+        const PxTable table = ReadWithPxlib(file, MemoCopyForPxlib(memo));
+        EXPECT_EQ(table.codePage, 1252);
+        rows = table.records;
+    }
+    return rows;
+}
+
+struct CasoArchivo {
+    const char* nombre;
+    TableFormat formato;
+    const char* elegido; // as typed in the dialog
+    const char* escrito; // the file the export makes
+};
+
+class ArchivoExportado : public ExportarTest, public ::testing::WithParamInterface<CasoArchivo>
+{
+};
+
+TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
+{
+    const CasoArchivo& caso = GetParam();
+    abrirReporte();
+    ASSERT_EQ(resultado().RecordCount(), 83);
+    resultado().SetRecNo(5);
+    elegir(caso.elegido);
+    accionDe(caso.formato)->trigger();
+
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    ASSERT_EQ(requests_.size(), 1u);
+    EXPECT_EQ(requests_[0].filters, kTiposArchivo); // no Paradox entry, even for Paradox
+    EXPECT_EQ(resultado().RecNo(), 5);
+    const QString file = dir_.filePath(caso.escrito);
+    ASSERT_TRUE(QFileInfo::exists(file)) << carpeta().join(" ").toStdString();
+
+    const QList<QVariantList> rows = readBack(caso.formato, file);
+    ASSERT_EQ(rows.size(), resultado().RecordCount());
+    int memos = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), resultado().FieldCount());
+        for (int c = 0; c < resultado().FieldCount(); ++c) {
+            const db::TField& field = *resultado().Fields(c);
+            EXPECT_EQ(comparable(rows[r][c]), expected(field, resultado().ValueAt(r, c), caso.formato))
+                << field.FieldName().toStdString() << " row " << r;
+        }
+        const QString memo = rows[r].last().toString();
+        if (memo.isEmpty()) continue;
+        ++memos;
+        EXPECT_EQ(memo.size(), 3000);
+        EXPECT_TRUE(memo.startsWith(QStringLiteral("Nota del contrato, año ñ: ñandú")));
+    }
+    EXPECT_EQ(memos, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formatos, ArchivoExportado,
+    ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT"},
+                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf"},
+                      CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(ExportarTest, TextExportIsWindowsBytesWithCrLfAndItsSchema)
+{
+    abrirReporte();
+    elegir("contratos.txt");
+    window_->ActExportarTexto->trigger();
+    const QByteArray bytes = ReadAll(dir_.filePath("contratos.txt"));
+    EXPECT_EQ(bytes.count("\r\n"), 83);
+    EXPECT_EQ(bytes.count('\n'), 83);
+    EXPECT_TRUE(bytes.contains("\"Nota del contrato, a\xF1o \xF1: \xF1"
+                               "and\xFA"
+                               " a\xF1o "));  // "ñ" is F1
+    EXPECT_FALSE(bytes.contains("\xC3\xB1")); // not UTF-8
+    const QByteArray schema = ReadAll(dir_.filePath("contratos.sch"));
+    EXPECT_TRUE(schema.startsWith("[contratos]\r\nFILETYPE = VARYING\r\n")) << schema.left(60).toStdString();
+    EXPECT_TRUE(schema.contains("Field9 = sue_basi,NUMBER,16,02,")) << schema.toStdString();
+}
+
+TEST_F(ExportarTest, CancelledDialogWritesNothingEvenAfterAnExport)
+{
+    abrirReporte();
+    respuesta_ = std::nullopt;
+    window_->ActExportarDbase->trigger();
+    EXPECT_TRUE(carpeta().isEmpty());
+
+    elegir("primero.dbf");
+    window_->ActExportarDbase->trigger();
+    ASSERT_EQ(carpeta(), QStringList({"primero.dbf", "primero.dbt"}));
+    const QByteArray written = ReadAll(dir_.filePath("primero.dbf"));
+
+    respuesta_ = std::nullopt;
+    window_->ActExportarParadox->trigger();
+    ASSERT_EQ(requests_.size(), 3u);
+    EXPECT_EQ(requests_[2].fileName, dir_.filePath("primero.dbf")); // the dialog proposes the last name
+    EXPECT_EQ(carpeta(), QStringList({"primero.dbf", "primero.dbt"}));
+    EXPECT_EQ(ReadAll(dir_.filePath("primero.dbf")), written);
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+}
+
+TEST_F(ExportarTest, ClosedResultGetsAMessageAndNoDialog)
+{
+    // As after opening a report: the query holds the stored statement, without the criteria.
+    resultado().SQL() = QStringList{"select * from nm_contr"};
+    for (TableFormat formato : {TableFormat::Text, TableFormat::DBase, TableFormat::Paradox}) {
+        EXPECT_TRUE(accionDe(formato)->isEnabled());
+        accionDe(formato)->trigger();
+    }
+    EXPECT_TRUE(requests_.empty());
+    ASSERT_EQ(shown_.size(), 3u);
+    for (const auto& box : shown_)
+        EXPECT_EQ(vcl::DisplayText(box.text).trimmed(),
+                  QStringLiteral("No Hay Resultado Para Exportar. Ejecute Primero la Consulta."));
+    EXPECT_FALSE(resultado().Active());
+}
+
+struct CasoFallo {
+    const char* nombre;
+    TableFormat formato;
+    const char* elegido;
+    bool discoLleno; // else the folder does not exist
+};
+
+class FalloAlEscribir : public ExportarTest, public ::testing::WithParamInterface<CasoFallo>
+{
+};
+
+TEST_P(FalloAlEscribir, LeavesNoFileAndTheOldTableAsItWas)
+{
+    const CasoFallo& caso = GetParam();
+    abrirReporte(kReporteAcotado.mid(0, 18)); // every active contract of company 2
+    ASSERT_GT(resultado().RecordCount(), 500);
+    const QString old = dir_.filePath(caso.elegido);
+    if (caso.discoLleno) WriteAll(old, "la tabla de antes");
+    const QStringList before = carpeta();
+    elegir(caso.elegido);
+    {
+        const FileSizeLimit limite(16 * 1024);
+        accionDe(caso.formato)->trigger();
+    }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].type, mtError);
+    EXPECT_TRUE(shown_[0].text.contains(QFileInfo(caso.elegido).fileName(), Qt::CaseInsensitive))
+        << shown_[0].text.toStdString();
+    EXPECT_EQ(carpeta(), before);
+    if (caso.discoLleno) {
+        EXPECT_EQ(ReadAll(old), "la tabla de antes");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, FalloAlEscribir,
+    ::testing::Values(CasoFallo{"TextoDiscoLleno", TableFormat::Text, "c.txt", true},
+                      CasoFallo{"DbaseDiscoLleno", TableFormat::DBase, "c.dbf", true},
+                      CasoFallo{"ParadoxDiscoLleno", TableFormat::Paradox, "c.db", true},
+                      CasoFallo{"DbaseSinCarpeta", TableFormat::DBase, "falta/c.dbf", false}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// The uncompressed size of the first sheet of a workbook (python's zipfile).
+qint64 sheetSize(const QString& workbook)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {"-c",
+                                      "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1])"
+                                      ".getinfo('xl/worksheets/sheet1.xml').file_size)",
+                                      workbook});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    return python.readAllStandardOutput().trimmed().toLongLong();
+}
+
+TEST_F(ExportarTest, WorkbookThatCannotBeWrittenLeavesNothing)
+{
+    abrirReporte(kReporteAcotado.mid(0, 18));
+    const auto aceptar = [](QWidget* d) { d->findChild<QPushButton*>("BtnAceptar")->click(); };
+    conSelector(window_->ActExpExcel1, aceptar);
+    ASSERT_EQ(opened_.size(), 1);
+    const qint64 sheet = sheetSize(opened_.takeFirst());
+    ASSERT_GT(sheet, 64 * 1024);
+
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", dir_.path().toUtf8());
+    // The rows do not reach the disk; the rows do, but the sheet is cut in its last bytes as the
+    // workbook is assembled.
+    for (const qint64 limit : {qint64(16 * 1024), sheet - 5}) {
+        SCOPED_TRACE(limit);
+        shown_.clear();
+        {
+            const FileSizeLimit limite(static_cast<rlim_t>(limit));
+            conSelector(window_->ActExpExcel1, aceptar);
+        }
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_TRUE(shown_[0].text.contains("libro de Excel")) << shown_[0].text.toStdString();
+        EXPECT_TRUE(opened_.isEmpty());
+        EXPECT_TRUE(carpeta().isEmpty()) << carpeta().join(" ").toStdString();
+    }
+    qputenv("TMPDIR", previousTmp);
+}
+
+// Prints the workbook as JSON (tests/platform/suite/read_xlsx.py, python3-openpyxl).
+QJsonObject readWorkbook(const QString& path)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {NUVREL_SOURCE_DIR "/tests/platform/suite/read_xlsx.py", path});
+    EXPECT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+TEST_F(ExportarTest, ExcelHoldsTheChosenFieldsInTheChoosersOrderUnderTheirCaptions)
+{
+    abrirReporte();
+    conSelector(window_->ActExpExcel1, [](QWidget* dialogo) {
+        auto* lista = dialogo->findChild<QListWidget*>("LstCampos");
+        for (const char* quitar : {"Tipo", "Cargo", "Nota"})
+            lista->findItems(quitar, Qt::MatchExactly).constFirst()->setCheckState(Qt::Unchecked);
+        lista->setCurrentRow(8); // "Salario Básico" to the top
+        for (int i = 0; i < 8; ++i)
+            dialogo->findChild<QPushButton*>("BtnSubir")->click();
+        dialogo->findChild<QPushButton*>("BtnAceptar")->click();
+    });
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    EXPECT_TRUE(window_->findChildren<suite::TvxExcelExport*>().isEmpty()); // released
+    ASSERT_EQ(opened_.size(), 1);
+    EXPECT_TRUE(opened_[0].endsWith(".xlsx"));
+
+    const QJsonObject book = readWorkbook(opened_[0]);
+    const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
+    const QJsonArray rows = sheet["rows"].toArray();
+    ASSERT_EQ(rows.size(), 84);
+    QStringList header;
+    for (const QJsonValue& cell : rows[0].toArray())
+        header << cell["v"].toString();
+    EXPECT_EQ(header, QStringList({"Salario Básico", "Empresa", "Contrato", "Identificación", "Apellidos",
+                                   "Nombres", "Ingreso", "Vencimiento", "Modificado"}));
+    // The five settings: yellow fill, red bold italic captions, the caption row kept in view, widths
+    // of at most 100 characters.
+    const QJsonObject look = book["header"].toObject();
+    EXPECT_EQ(look["fill"].toString(), "FFFFFF00");
+    EXPECT_EQ(look["font"].toString(), "FFFF0000");
+    EXPECT_TRUE(look["bold"].toBool());
+    EXPECT_TRUE(look["italic"].toBool());
+    EXPECT_EQ(sheet["freeze"].toString(), "A2");
+    for (const QJsonValue& width : sheet["widths"].toObject())
+        EXPECT_LE(width.toDouble(), 101.0);
+
+    const QJsonArray first = rows[1].toArray();
+    EXPECT_EQ(first[0]["t"].toString(), "number");
+    EXPECT_DOUBLE_EQ(first[0]["v"].toDouble(), resultado().ValueAt(0, 8).toDouble());
+    EXPECT_EQ(first[1]["t"].toString(), "number");
+    EXPECT_EQ(first[4]["v"].toString(), resultado().ValueAt(0, 3).toString());
+    EXPECT_EQ(first[6]["t"].toString(), "date");
+    EXPECT_EQ(first[6]["v"].toString(),
+              resultado().ValueAt(0, 6).toDate().startOfDay().toString(Qt::ISODate));
+    EXPECT_EQ(first[8]["t"].toString(), "date");
+    EXPECT_EQ(first[8]["v"].toString(), resultado().ValueAt(0, 10).toDateTime().toString(Qt::ISODate));
+}
+
+TEST_F(ExportarTest, CancelledChooserExportsNothingAndReleasesTheExporter)
+{
+    window_->QrySQL->SQL() = QStringList{"select cod_empr, nom_empr from gn_empre"};
+    window_->QrySQL->Open();
+    ASSERT_TRUE(window_->ActExpExcel2->isEnabled());
+    conSelector(window_->ActExpExcel2,
+                [](QWidget* dialogo) { dialogo->findChild<QPushButton*>("BtnCancelar")->click(); });
+    EXPECT_TRUE(opened_.isEmpty());
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    EXPECT_TRUE(window_->findChildren<suite::TvxExcelExport*>().isEmpty());
+}
+
+TEST_F(ExportarTest, FreeSqlResultGoesToExcelWithTheFieldNames)
+{
+    window_->QrySQL->SQL() = QStringList{"select cod_empr, nom_empr from gn_empre order by cod_empr"};
+    window_->QrySQL->Open();
+    conSelector(window_->ActExpExcel2,
+                [](QWidget* d) { d->findChild<QPushButton*>("BtnAceptar")->click(); });
+    ASSERT_EQ(opened_.size(), 1);
+    const QJsonObject book = readWorkbook(opened_[0]);
+    const QJsonArray rows = book["sheets"].toArray()[0].toObject()["rows"].toArray();
+    ASSERT_EQ(rows.size(), window_->QrySQL->RecordCount() + 1);
+    EXPECT_EQ(rows[0][0]["v"].toString(), "cod_empr");
+    EXPECT_EQ(rows[1][1]["v"].toString(), window_->QrySQL->ValueAt(0, 1).toString());
+}
+
+enum class Estado { cerrado, vacio, conFilas };
+
+void poner(db::TQuery& query, Estado estado)
+{
+    query.Close();
+    if (estado == Estado::cerrado) return;
+    query.SQL() = QStringList{estado == Estado::vacio ? "select cod_empr from gn_empre where 1=0"
+                                                      : "select cod_empr from gn_empre"};
+    query.Open();
+}
+
+TEST_F(ExportarTest, EachExcelActionFollowsItsOwnResult)
+{
+    struct Caso {
+        Estado catalogo, sql;
+        bool excel1, excel2;
+    };
+    const Caso casos[] = {
+        {Estado::conFilas, Estado::cerrado, true, false}, {Estado::vacio, Estado::conFilas, false, true},
+        {Estado::cerrado, Estado::conFilas, false, true}, {Estado::conFilas, Estado::conFilas, true, true},
+        {Estado::conFilas, Estado::vacio, true, false},   {Estado::cerrado, Estado::cerrado, false, false},
+    };
+    EXPECT_FALSE(window_->ActExpExcel1->isEnabled());
+    EXPECT_FALSE(window_->ActExpExcel2->isEnabled());
+    for (const Caso& caso : casos) {
+        poner(resultado(), caso.catalogo);
+        poner(*window_->QrySQL, caso.sql);
+        SCOPED_TRACE(int(&caso - casos));
+        EXPECT_EQ(window_->ActExpExcel1->isEnabled(), caso.excel1);
+        EXPECT_EQ(window_->ActExpExcel2->isEnabled(), caso.excel2);
+        EXPECT_FALSE(window_->ActExpExcel3->isEnabled()); // the export by rows is not built
+        for (TableFormat formato : {TableFormat::Text, TableFormat::DBase, TableFormat::Paradox})
+            EXPECT_TRUE(accionDe(formato)->isEnabled());
+    }
+}
+
+TEST_F(ExportarTest, TheSaveDialogItselfChoosesTheFile)
+{
+    vcl::FileDialogs::SetChooser({});
+    abrirReporte();
+    const QString file = dir_.filePath("desde_dialogo.db");
+    WriteAll(file, "antes"); // replaced without a question
+    QStringList filtros;
+    QTimer::singleShot(0, &context_, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogo, nullptr);
+        filtros = dialogo->nameFilters();
+        dialogo->selectFile(file);
+        QMetaObject::invokeMethod(dialogo, "accept");
+    });
+    window_->ActExportarParadox->trigger();
+    EXPECT_EQ(filtros, kTiposArchivo);
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(ReadWithPxlib(file).records.size(), 83);
+    EXPECT_EQ(window_->Exportar->FileName, file);
+}
+
+} // namespace
