@@ -13,9 +13,10 @@
 //
 // QT_QPA_PLATFORM=offscreen when there is no display.
 
-#include "ListReport.h"
+#include "support/ListReport.h"
 
 #include "filters/JxQrPdf.h"
+#include "support/PeakMemory.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/QRPrntr.h"
@@ -35,22 +36,6 @@
 namespace
 {
 
-// Peak resident memory of the process in MB since the last reset.
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-// Starts the peak over from the memory in use now (Linux: clear_refs 5).
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct Run {
     double seconds = 0;
     double peak = 0;
@@ -58,11 +43,11 @@ struct Run {
 
 template <class Work> Run measure(Work work)
 {
-    resetPeak();
+    bench::ResetPeak();
     QElapsedTimer timer;
     timer.start();
     work();
-    return Run{timer.nsecsElapsed() / 1e9, peakMegabytes()};
+    return Run{timer.nsecsElapsed() / 1e9, bench::PeakMegabytes()};
 }
 
 // Saves the report as the preview's save does.

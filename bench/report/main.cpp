@@ -5,6 +5,8 @@
 //
 //   bench_report [rows]       (QT_QPA_PLATFORM=offscreen when there is no display)
 
+#include "support/ListReport.h"
+#include "support/PeakMemory.h"
 #include "platform/db/MemoryDataSet.h"
 #include "platform/report/PagePicture.h"
 #include "platform/report/QRCtrls.h"
@@ -27,90 +29,6 @@
 
 namespace
 {
-
-// Peak resident memory of the process in MB since the last reset.
-double peakMegabytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-// Starts the peak over from the memory in use now (Linux: clear_refs 5).
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-const char* const departments[] = {"Contabilidad", "Nómina",     "Sistemas",
-                                   "Ventas",       "Producción", "Logística"};
-
-std::unique_ptr<db::TMemoryDataSet> makeRows(int rows)
-{
-    auto set = std::make_unique<db::TMemoryDataSet>();
-    set->SetName(QStringLiteral("Emple"));
-    set->AddFieldDef(QStringLiteral("cod_empl"), db::TFieldType::ftInteger);
-    set->AddFieldDef(QStringLiteral("ape_empl"), db::TFieldType::ftString, 40);
-    set->AddFieldDef(QStringLiteral("nom_empl"), db::TFieldType::ftString, 40);
-    set->AddFieldDef(QStringLiteral("dep_empl"), db::TFieldType::ftString, 30);
-    set->AddFieldDef(QStringLiteral("fec_ingr"), db::TFieldType::ftDate);
-    set->AddFieldDef(QStringLiteral("sal_basi"), db::TFieldType::ftFloat);
-    set->CreateDataSet();
-    for (int i = 0; i < rows; ++i)
-        set->AppendRecord({10000000 + i, QStringLiteral("Apellido%1 Pérez").arg(i % 977),
-                           QStringLiteral("Nombre%1").arg(i % 311), QString::fromUtf8(departments[i % 6]),
-                           QDate(1990, 1, 1).addDays(i % 9000), 1000000.0 + (i * 7919 % 5000000) / 100.0});
-    return set;
-}
-
-struct Column {
-    const char* field;
-    double left;
-    double width;
-    TAlignment alignment;
-    const char* mask;
-};
-
-const Column columns[] = {
-    {"cod_empl", 0, 220, taLeftJustify, ""},    {"ape_empl", 230, 500, taLeftJustify, ""},
-    {"nom_empl", 740, 330, taLeftJustify, ""},  {"dep_empl", 1080, 330, taLeftJustify, ""},
-    {"fec_ingr", 1420, 220, taLeftJustify, ""}, {"sal_basi", 1650, 250, taRightJustify, "#,##0.00"},
-};
-
-void buildReport(TQuickRep& report, db::TDataSet* set)
-{
-    report.SetDataSet(set);
-    report.SetReportTitle(QStringLiteral("Empleados"));
-    auto* header = new TQRBand(&report, rbPageHeader);
-    header->SetLength(100);
-    auto* title = new TQRLabel(header);
-    title->SetCaption(QStringLiteral("Listado de empleados"));
-    title->Font() = TFont(QStringLiteral("Arial"), 12, fsBold);
-    title->SetSize(0, 0, 1200, 60);
-    auto* page = new TQRSysData(header);
-    page->SetData(qrsPageNumber);
-    page->SetText(QStringLiteral("Página "));
-    page->SetAlignment(taRightJustify);
-    page->SetSize(1500, 0, 400, 60);
-    auto* detail = new TQRBand(&report, rbDetail);
-    detail->SetLength(52);
-    for (const Column& c : columns) {
-        auto* text = new TQRDBText(detail);
-        text->SetDataSet(set);
-        text->SetDataField(QString::fromLatin1(c.field));
-        text->SetAlignment(c.alignment);
-        text->SetMask(QString::fromLatin1(c.mask));
-        text->SetAutoSize(false);
-        text->SetSize(c.left, 0, c.width, 45);
-    }
-    auto* footer = new TQRBand(&report, rbPageFooter);
-    footer->SetLength(60);
-    auto* total = new TQRExpr(footer);
-    total->SetExpression(QStringLiteral("'Registros: ' + STR(COUNT)"));
-    total->SetSize(0, 0, 800, 45);
-}
 
 // The same texts at the same places, drawn by hand into a PDF. Returns the pages drawn.
 int drawDirect(const TQRPrinter& pages, const QString& fileName)
@@ -157,24 +75,24 @@ int main(int argc, char** argv)
     const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
     const QString folder = QDir::tempPath();
 
-    auto set = makeRows(rows);
+    auto set = bench::MakeEmployeeRows(rows);
     TQuickRep report;
-    buildReport(report, set.get());
+    bench::BuildEmployeeList(report, set.get());
 
-    resetPeak();
+    bench::ResetPeak();
     QElapsedTimer timer;
     timer.start();
     if (!report.PreparePrint()) return 1;
     const double engineSeconds = timer.nsecsElapsed() / 1e9;
-    const double enginePeak = peakMegabytes();
+    const double enginePeak = bench::PeakMegabytes();
     const int pages = report.QRPrinter()->PageCount();
 
-    resetPeak();
+    bench::ResetPeak();
     timer.restart();
     const QString directFile = folder + QStringLiteral("/bench_report_direct.pdf");
     drawDirect(*report.QRPrinter(), directFile);
     const double directSeconds = timer.nsecsElapsed() / 1e9;
-    const double directPeak = peakMegabytes();
+    const double directPeak = bench::PeakMegabytes();
 
     // For reference: the prepared pages printed through Qt's PDF printer.
     timer.restart();
