@@ -86,6 +86,7 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     PCrearExportacion();
     PCrearGanchos();
     PCrearCatalogo();
+    PCrearDiseno();
     layout->addWidget(PnlMenu);
     layout->addWidget(Panel2, 1);
     connect(ActSalir, &QAction::triggered, this, [this] { ActSalirExecute(); });

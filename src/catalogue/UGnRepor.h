@@ -32,6 +32,7 @@ class TNNavegador;
 class TNNotas;
 class TNvCmbCodigo;
 class TNvListCodigo;
+class TSRW;
 
 namespace db {
 class TDatabase;
@@ -244,6 +245,15 @@ public:
     // Starts a program without a shell; true when it started. Tests replace it.
     std::function<bool(const QString& programa)> IniciarPrograma;
 
+    // Layout design, open layout and wizard
+    TSRW* SRW1 = nullptr;
+    void ActDesignExecute();
+    // Makes the designer window of RepFormDB and fills it with the automatic layout of the current
+    // statement; a failure frees the window and goes on to the caller.
+    void FormaQuickDesigner();
+    void ActOpenDisenoExecute();
+    void ActShazamExecute();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -260,6 +270,9 @@ private:
 
     // Help, about, notes, chart and calculator
     void PCrearGanchos();
+
+    // Layout design, open layout and wizard
+    void PCrearDiseno();
 
     // Export of results
     void PCrearExportacion();

@@ -113,14 +113,12 @@ void TFrmGnRepor::PExportarExcel(db::TDataSet* dataSet)
 
 void TFrmGnRepor::dtsFrmStateChange()
 {
-    ActExpExcel1->setEnabled(false);
-    ActExpExcel3->setEnabled(false);
-    // The export by rows (ActExpExcel3) is not built: it stays disabled.
-    if (FConFilas(dtsFrm->DataSet())) ActExpExcel1->setEnabled(true);
+    const bool conFilas = FConFilas(dtsFrm->DataSet());
+    PHabilitar(ActExpExcel1, conFilas);
+    PHabilitar(ActExpExcel3, conFilas);
 }
 
 void TFrmGnRepor::DtsSQLStateChange()
 {
-    ActExpExcel2->setEnabled(false);
-    if (FConFilas(DtsSQL->DataSet())) ActExpExcel2->setEnabled(true);
+    PHabilitar(ActExpExcel2, FConFilas(DtsSQL->DataSet()));
 }

@@ -298,9 +298,8 @@ void TFrmGnRepor::ActSalirExecute() { close(); }
 // The one list of the actions whose work is not built.
 QList<QAction*> TFrmGnRepor::FNoConstruidas() const
 {
-    return {ActMaestroMenu, ActDesign,           ActOpenDiseno,       ActCombiWord,
-            ActExpExcel3,   ActShazam,           ActGenerarReport,    ActPrepararWord,
-            ActImportarReportes, ActExportarReportes};
+    return {ActMaestroMenu,   ActCombiWord,        ActExpExcel3,        ActGenerarReport,
+            ActPrepararWord, ActImportarReportes, ActExportarReportes};
 }
 
 void TFrmGnRepor::PDeshabilitarNoConstruidas()

@@ -62,10 +62,10 @@ TEST_P(AperturaDeReporte, FillsTheBoxTheListsAndTheCaptionsAndLeavesTheQueryClos
     EXPECT_EQ(window_->Panel4->text(), "0");
     EXPECT_TRUE(window_->DBQbe1->isEnabled());
     EXPECT_TRUE(window_->ActNuevaGrafica->isEnabled());
-    // Their work is not built yet: the templates and the designer do not enable them.
-    for (QAction* a :
-         {window_->ActDesign, window_->ActShazam, window_->ActCombiWord, window_->ActOpenDiseno})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // The demo user may modify: design and wizard open with the statement. The Word merge is not built.
+    EXPECT_TRUE(window_->ActDesign->isEnabled());
+    EXPECT_TRUE(window_->ActShazam->isEnabled());
+    EXPECT_FALSE(window_->ActCombiWord->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

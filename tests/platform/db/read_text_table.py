@@ -65,7 +65,8 @@ def records(text, delimiter, separator):
                     break
                 values.append((value, True))
             else:
-                ends = [e for e in (text.find(separator, i), text.find("\r", i), text.find("\n", i)) if e >= 0]
+                stops = (text.find(separator, i), text.find("\r", i), text.find("\n", i))
+                ends = [e for e in stops if e >= 0]
                 end = min(ends) if ends else n
                 values.append((text[i:end], False))
                 i = end
