@@ -90,7 +90,8 @@ void TDesignSurface::paintBand(QPainter& painter, const TQRCustomBand& band)
         painter.setFont(font);
         painter.setPen(ToQColor(designer_.BandNameFont.Color()));
         const QString type = designer_.RuntimeMessages.Text(BandTypeKey(band.BandType()));
-        painter.drawText(box.adjusted(2, 0, -2, -1), Qt::AlignLeft | Qt::AlignBottom,
+        // At the right end of the band, where elements seldom stand.
+        painter.drawText(box.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignBottom,
                          band.objectName() + QStringLiteral(" (") + type + QLatin1Char(')'));
     }
     for (TQRPrintable* element : band.ControlList())
