@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     QStringList argumentos;
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
 
+    // Without TZ the C library looks at /etc/localtime again for every date it converts.
+    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
     TQtApplication qt(argc, argv);
     // The export unit's start-up makes the global export settings and registers the filters.
     if (!GlobalExportSettings) return TFrmGnRepor::kCodigoFalloInicio;
