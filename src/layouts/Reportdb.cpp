@@ -127,6 +127,25 @@ QString defaultPrinterSetup()
 std::function<QString()> TRepFormDB::PrinterSetupDialog = defaultPrinterSetup;
 std::function<QStringList()> TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
 
+qrd::TQRepDesigner* layouts::CrearDisenador(QWidget* owner, TDesignQuickReport* report,
+                                            qrd::TRuntimeMessages messages)
+{
+    auto* designer = new qrd::TQRepDesigner(owner);
+    designer->setObjectName(QStringLiteral("QRepDesigner1"));
+    designer->RuntimeMessages = std::move(messages);
+    designer->SaveBackupFiles = true;
+    designer->AllowNewCalcFields = true;
+    designer->AutoEditAfterInsert = true;
+    designer->AllowBlockEdit = true;
+    designer->ShowBandNames = true;
+    designer->BandNameFont = TFont(QStringLiteral("MS Sans Serif"), 8, 0, clSilver);
+    designer->BandNameFont.SetHeight(20);
+    designer->ShowComponentFrames = false;
+    designer->UseDataModules = true;
+    designer->SetQReport(report);
+    return designer;
+}
+
 TRepFormDB::TRepFormDB(QWidget* owner) : TForm(owner)
 {
     RepFormDB = this;
@@ -147,19 +166,7 @@ TRepFormDB::TRepFormDB(QWidget* owner) : TForm(owner)
         QuickReportBeforePrint(sender, print);
     };
 
-    QRepDesigner1 = new qrd::TQRepDesigner(this);
-    QRepDesigner1->setObjectName(QStringLiteral("QRepDesigner1"));
-    QRepDesigner1->RuntimeMessages = qrd::SpanishMessages();
-    QRepDesigner1->SaveBackupFiles = true;
-    QRepDesigner1->AllowNewCalcFields = true;
-    QRepDesigner1->AutoEditAfterInsert = true;
-    QRepDesigner1->AllowBlockEdit = true;
-    QRepDesigner1->ShowBandNames = true;
-    QRepDesigner1->BandNameFont = TFont(QStringLiteral("MS Sans Serif"), 8, 0, clSilver);
-    QRepDesigner1->BandNameFont.SetHeight(20);
-    QRepDesigner1->ShowComponentFrames = false;
-    QRepDesigner1->UseDataModules = true;
-    QRepDesigner1->SetQReport(QuickReport);
+    QRepDesigner1 = layouts::CrearDisenador(this, QuickReport, qrd::SpanishMessages());
 
     JxQRFilters = new TJxQRFilters(this);
     JxQRFilters->setObjectName(QStringLiteral("JxQRFilters"));

@@ -28,6 +28,12 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 
+namespace layouts
+{
+// The designer with the settings every layout window of the program gives it.
+qrd::TQRepDesigner* CrearDisenador(QWidget* owner, TDesignQuickReport* report, qrd::TRuntimeMessages messages);
+} // namespace layouts
+
 class TRepFormDB : public TForm
 {
     Q_OBJECT

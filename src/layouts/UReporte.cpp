@@ -1,6 +1,8 @@
 // The hidden host of a stored layout.
 #include "layouts/UReporte.h"
 
+#include "layouts/Reportdb.h"
+
 #include "layouts/AutoDiseno.h"
 #include "platform/db/Query.h"
 #include "platform/designer/DesignDialogs.h"
@@ -178,19 +180,7 @@ TFrmReporte::TFrmReporte(QWidget* owner) : TForm(owner)
     QuickReport->SetFunction(QStringLiteral("COLUMNNUMBER"));
     QuickReport->SetFunction(QStringLiteral("REPORTTITLE"));
 
-    QRepDesigner1 = new qrd::TQRepDesigner(this);
-    QRepDesigner1->setObjectName(QStringLiteral("QRepDesigner1"));
-    QRepDesigner1->RuntimeMessages = layouts::EnglishMessages();
-    QRepDesigner1->SaveBackupFiles = true;
-    QRepDesigner1->AllowNewCalcFields = true;
-    QRepDesigner1->AutoEditAfterInsert = true;
-    QRepDesigner1->AllowBlockEdit = true;
-    QRepDesigner1->ShowBandNames = true;
-    QRepDesigner1->BandNameFont = TFont(QStringLiteral("MS Sans Serif"), 8, 0, clSilver);
-    QRepDesigner1->BandNameFont.SetHeight(20);
-    QRepDesigner1->ShowComponentFrames = false;
-    QRepDesigner1->UseDataModules = true;
-    QRepDesigner1->SetQReport(QuickReport);
+    QRepDesigner1 = layouts::CrearDisenador(this, QuickReport, layouts::EnglishMessages());
 
     auto* text = new TQRTextFilter(this);
     text->setObjectName(QStringLiteral("QRTextFilter1"));
