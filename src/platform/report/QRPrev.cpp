@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,7 +223,8 @@ void TQRPreviewForm::Show(TCustomQuickRep& report)
         return;
     }
     form.setWindowState(Qt::WindowMaximized);
-    form.ZoomToWidth();
+    // The width to fit is known once the window is laid out on the screen.
+    QTimer::singleShot(0, &form, [&form] { form.ZoomToWidth(); });
     form.exec();
 }
 
