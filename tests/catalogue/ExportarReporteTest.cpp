@@ -3,7 +3,7 @@
 #include "CatalogoFixture.h"
 
 #include "platform/db/TableReaders.h"
-#include "platform/suite/ExcelExport.h"
+#include "platform/suite/ReadWorkbook.h"
 #include "platform/vcl/FileDialogs.h"
 
 #include <QApplication>
@@ -25,18 +25,11 @@ protected:
         vcl::FileDialogs::SetChooser([this](const vcl::FileDialogRequest&) {
             return std::optional<vcl::FileDialogAnswer>({dir_.filePath(nombre_), 1});
         });
-        previousOpener_ = suite::TvxExcelExport::SetDefaultOpener([this](const QString& path) {
-            libros_ << path;
-            return true;
-        });
     }
 
     void TearDown() override
     {
         vcl::FileDialogs::SetChooser({});
-        suite::TvxExcelExport::SetDefaultOpener(previousOpener_);
-        for (const QString& libro : libros_)
-            QFile::remove(libro);
         CatalogoTest::TearDown();
     }
 
@@ -49,18 +42,9 @@ protected:
 
     QTemporaryDir dir_;
     QString nombre_;
-    QStringList libros_;
-    suite::TvxExcelExport::TOpener previousOpener_;
+    CapturedWorkbooks capturados_;
+    QStringList& libros_ = capturados_.Opened;
 };
-
-QJsonObject readWorkbook(const QString& path)
-{
-    QProcess python;
-    python.start("/usr/bin/python3", {NUVREL_SOURCE_DIR "/tests/platform/suite/read_xlsx.py", path});
-    EXPECT_TRUE(python.waitForFinished(120000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
 
 TEST_F(ExportarReporte, TheDemoUserExportsANarrowedReportToEveryFormat)
 {
@@ -93,7 +77,7 @@ TEST_F(ExportarReporte, TheDemoUserExportsANarrowedReportToEveryFormat)
     ejecutar(window_->ActExpExcel1);
     EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
     ASSERT_EQ(libros_.size(), 1);
-    const QJsonArray rows = readWorkbook(libros_[0])["sheets"].toArray()[0].toObject()["rows"].toArray();
+    const QJsonArray rows = ReadWorkbook(libros_[0])["sheets"].toArray()[0].toObject()["rows"].toArray();
     ASSERT_EQ(rows.size(), filas + 1);
     EXPECT_EQ(rows[0].toArray()[2].toObject()["v"].toString(), "Identificación");
     EXPECT_EQ(rows[0].toArray()[8].toObject()["v"].toString(), "Salario Básico");

@@ -7,7 +7,7 @@
 #include "platform/db/FileSizeLimit.h"
 #include "platform/db/Query.h"
 #include "platform/db/TableReaders.h"
-#include "platform/suite/ExcelExport.h"
+#include "platform/suite/ReadWorkbook.h"
 #include "platform/vcl/FileDialogs.h"
 
 #include <QAction>
@@ -69,18 +69,11 @@ protected:
             requests_.push_back(request);
             return respuesta_;
         });
-        previousOpener_ = suite::TvxExcelExport::SetDefaultOpener([this](const QString& path) {
-            opened_ << path;
-            return true;
-        });
     }
 
     void TearDown() override
     {
         vcl::FileDialogs::SetChooser({});
-        suite::TvxExcelExport::SetDefaultOpener(previousOpener_);
-        for (const QString& path : opened_)
-            QFile::remove(path);
         InicioTest::TearDown();
     }
 
@@ -128,8 +121,8 @@ protected:
     QTemporaryDir dir_;
     std::vector<vcl::FileDialogRequest> requests_;
     std::optional<vcl::FileDialogAnswer> respuesta_;
-    QStringList opened_;
-    suite::TvxExcelExport::TOpener previousOpener_;
+    CapturedWorkbooks capturados_;
+    QStringList& opened_ = capturados_.Opened;
 };
 
 // A value as each reader gives it back, in one comparable text: numbers with two decimals, dates
@@ -368,16 +361,6 @@ TEST_F(ExportarTest, WorkbookThatCannotBeWrittenLeavesNothing)
     qputenv("TMPDIR", previousTmp);
 }
 
-// Prints the workbook as JSON (tests/platform/suite/read_xlsx.py, python3-openpyxl).
-QJsonObject readWorkbook(const QString& path)
-{
-    QProcess python;
-    python.start("/usr/bin/python3", {NUVREL_SOURCE_DIR "/tests/platform/suite/read_xlsx.py", path});
-    EXPECT_TRUE(python.waitForFinished(120000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
 TEST_F(ExportarTest, ExcelHoldsTheChosenFieldsInTheChoosersOrderUnderTheirCaptions)
 {
     abrirReporte();
@@ -395,7 +378,7 @@ TEST_F(ExportarTest, ExcelHoldsTheChosenFieldsInTheChoosersOrderUnderTheirCaptio
     ASSERT_EQ(opened_.size(), 1);
     EXPECT_TRUE(opened_[0].endsWith(".xlsx"));
 
-    const QJsonObject book = readWorkbook(opened_[0]);
+    const QJsonObject book = ReadWorkbook(opened_[0]);
     const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
     const QJsonArray rows = sheet["rows"].toArray();
     ASSERT_EQ(rows.size(), 84);
@@ -446,7 +429,7 @@ TEST_F(ExportarTest, FreeSqlResultGoesToExcelWithTheFieldNames)
     conSelector(window_->ActExpExcel2,
                 [](QWidget* d) { d->findChild<QPushButton*>("BtnAceptar")->click(); });
     ASSERT_EQ(opened_.size(), 1);
-    const QJsonObject book = readWorkbook(opened_[0]);
+    const QJsonObject book = ReadWorkbook(opened_[0]);
     const QJsonArray rows = book["sheets"].toArray()[0].toObject()["rows"].toArray();
     ASSERT_EQ(rows.size(), window_->QrySQL->RecordCount() + 1);
     EXPECT_EQ(rows[0][0]["v"].toString(), "cod_empr");

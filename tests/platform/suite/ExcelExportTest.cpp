@@ -1,6 +1,7 @@
 // The Excel exporter against workbooks read back by openpyxl.
 
 #include "platform/suite/ExcelExport.h"
+#include "platform/suite/ReadWorkbook.h"
 #include "platform/db/MemoryDataSet.h"
 #include "platform/vcl/Exception.h"
 
@@ -20,21 +21,6 @@ using suite::TvxExcelExport;
 
 namespace
 {
-
-QJsonObject readWorkbook(const QString& path)
-{
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(NUVREL_SOURCE_DIR "/tests/platform/suite/read_xlsx.py"), path});
-    EXPECT_TRUE(python.waitForFinished(120000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-QJsonArray sheetRows(const QJsonObject& book, int sheet = 0)
-{
-    return book[QStringLiteral("sheets")].toArray()[sheet].toObject()[QStringLiteral("rows")].toArray();
-}
 
 QJsonObject cell(const QJsonArray& rows, int row, int column)
 {
@@ -146,11 +132,11 @@ TEST_F(ExcelExportTest, WritesTypedCellsOfTheChosenFieldsInTheirOrder)
     EXPECT_EQ(exporter.ExportedFile(), target());
     EXPECT_EQ(entries(dir.path()), QStringList{"libro.xlsx"});
 
-    const QJsonObject book = readWorkbook(target());
+    const QJsonObject book = ReadWorkbook(target());
     const QJsonObject sheet = book["sheets"].toArray()[0].toObject();
     EXPECT_EQ(sheet["name"].toString(), "Hoja1");
     EXPECT_EQ(sheet["freeze"].toString(), "A2");
-    const QJsonArray rows = sheetRows(book);
+    const QJsonArray rows = SheetRows(book);
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rowTexts(rows, 0),
               (QStringList{"Notas", "Valor", "Fecha de Ingreso", "Código", "Actualizado", "Entrada",
@@ -215,8 +201,8 @@ TEST_F(ExcelExportTest, WithoutChosenFieldsWritesTheVisibleFieldsWithTheDefaultL
     exporter.FileName = target();
     exporter.ExportDataset();
 
-    const QJsonObject book = readWorkbook(target());
-    EXPECT_EQ(rowTexts(sheetRows(book), 0),
+    const QJsonObject book = ReadWorkbook(target());
+    EXPECT_EQ(rowTexts(SheetRows(book), 0),
               (QStringList{"Código", "Nombre del Empleado", "Sueldo", "Valor", "Fecha de Ingreso",
                            "Actualizado", "Entrada", "Activo", "Notas", "Grande", "Largo"}));
     EXPECT_TRUE(book["sheets"].toArray()[0].toObject()["freeze"].isNull());
@@ -238,13 +224,13 @@ TEST_F(ExcelExportTest, RowsBeyondOneSheetGoOnTheNextSheetsUnderTheirOwnCaptions
     exporter.RowsPerSheet = 2;
     exporter.ExportDataset();
 
-    const QJsonObject book = readWorkbook(target());
+    const QJsonObject book = ReadWorkbook(target());
     const QJsonArray sheets = book["sheets"].toArray();
     ASSERT_EQ(sheets.size(), 3);
     QStringList values;
     for (int s = 0; s < sheets.size(); ++s) {
         EXPECT_EQ(sheets[s].toObject()["name"].toString(), QStringLiteral("Hoja%1").arg(s + 1));
-        const QJsonArray rows = sheetRows(book, s);
+        const QJsonArray rows = SheetRows(book, s);
         EXPECT_EQ(rowTexts(rows, 0), QStringList{"Código"});
         for (int r = 1; r < rows.size(); ++r)
             values << rowTexts(rows, r);
@@ -257,7 +243,7 @@ TEST_F(ExcelExportTest, AnEmptyDataSetGivesTheCaptionRowOnly)
     exporter.FileName = target();
     exporter.ExportFields = QStringList{"Nombre", "Codigo"};
     exporter.ExportDataset();
-    const QJsonArray rows = sheetRows(readWorkbook(target()));
+    const QJsonArray rows = SheetRows(ReadWorkbook(target()));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rowTexts(rows, 0), (QStringList{"Nombre del Empleado", "Código"}));
 }
@@ -287,7 +273,7 @@ TEST_F(ExcelExportTest, AFieldTheDataSetLacksStopsBeforeAnyFileAndKeepsTheOldOne
     // The same target takes a complete workbook in place of the old file.
     exporter.ExportFields = QStringList{"Codigo"};
     exporter.ExportDataset();
-    EXPECT_EQ(rowTexts(sheetRows(readWorkbook(target())), 1), QStringList{"7"});
+    EXPECT_EQ(rowTexts(SheetRows(ReadWorkbook(target())), 1), QStringList{"7"});
 }
 
 TEST_F(ExcelExportTest, AFailedWriteLeavesNothingAndOpensNothing)
@@ -333,7 +319,7 @@ TEST_F(ExcelExportTest, WithoutATargetEachExportGetsANewFileInTheTemporaryFolder
         const QFileInfo info(path);
         EXPECT_EQ(info.absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
         EXPECT_EQ(info.suffix(), "xlsx");
-        EXPECT_EQ(rowTexts(sheetRows(readWorkbook(path)), 1).first(), "7");
+        EXPECT_EQ(rowTexts(SheetRows(ReadWorkbook(path)), 1).first(), "7");
     }
     EXPECT_NE(opened[0], opened[1]);
     for (const QString& path : opened)
@@ -375,7 +361,7 @@ TEST_F(ExcelExportTest, AWorkbookThatCannotBeOpenedStaysAndIsNamed)
         EXPECT_TRUE(e.Message().contains(target())) << e.what();
     }
     EXPECT_EQ(exporter.ExportedFile(), target());
-    EXPECT_EQ(rowTexts(sheetRows(readWorkbook(target())), 1).size(), 11);
+    EXPECT_EQ(rowTexts(SheetRows(ReadWorkbook(target())), 1).size(), 11);
 }
 
 TEST_F(ExcelExportTest, NeedsAnOpenDataSetAndHoldsNoneAfterDisconnect)

@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/suite/ExcelExport.h"
+#include "platform/suite/ReadWorkbook.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,13 +18,7 @@ namespace
 
 QJsonArray readRows(const QString& path)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(NUVREL_SOURCE_DIR "/tests/platform/suite/read_xlsx.py"), path});
-    EXPECT_TRUE(python.waitForFinished(120000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    const QJsonObject book = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-    return book["sheets"].toArray()[0].toObject()["rows"].toArray();
+    return SheetRows(ReadWorkbook(path));
 }
 
 // What a cell read back should hold for a value of the query.
