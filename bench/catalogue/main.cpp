@@ -10,6 +10,7 @@
 //   (QT_QPA_PLATFORM=offscreen when there is no display)
 
 #include "catalogue/UGnRepor.h"
+#include "support/PeakMemory.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -33,22 +34,6 @@
 
 namespace
 {
-
-double statusMegabytes(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;
-    return -1;
-}
-
-// The peak starts again from what the process holds now.
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Corrida {
     double segundos = -1;
@@ -129,8 +114,8 @@ int main(int argc, char** argv)
     const qint64 texto = tamanoComoTexto(archivo.fileName());
 
     qt.processEvents();
-    const double base = statusMegabytes("VmRSS");
-    resetPeak();
+    const double base = bench::StatusMegabytes("VmRSS");
+    bench::ResetPeak();
     QElapsedTimer reloj;
     double alConteo = -1;
     const auto despuesDeAbrir = ventana->Query1->AfterOpen;
@@ -142,7 +127,7 @@ int main(int argc, char** argv)
     ventana->DBQbe1->Ejecutar({});
     ventana->DBGrid1->grab(); // the first screen of rows, drawn
     const double primeraPantalla = reloj.elapsed() / 1000.0;
-    const double pico = statusMegabytes("VmHWM") - base;
+    const double pico = bench::StatusMegabytes("VmHWM") - base;
     const int filas = ventana->Query1->RecordCount();
 
     // Scrolling: a page down from a hundred places through the result, each drawn.

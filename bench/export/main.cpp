@@ -12,6 +12,7 @@
 // PGPASSFILE (eval "$(scripts/pg env)"). Large data: db/generate, in a cluster of its own
 // (NUVREL_PG_DIR=/tmp/nuvrel-bench scripts/pg start).
 
+#include "support/PeakMemory.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -52,26 +53,11 @@ QString defaultQuery(int rows)
         .arg(rows);
 }
 
-double kilobytesOf(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size()));
-    return -1;
-}
-
 double cpuSeconds()
 {
     timespec now{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-// Starts the peak over from the memory in use now (Linux: clear_refs 5).
-void resetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 struct Connection {
@@ -111,8 +97,8 @@ int writeOne(const QString& sql, const QString& format, const QString& output)
     clock.start();
     connection.query.Open();
     const double open = clock.nsecsElapsed() / 1e9;
-    const double openKb = kilobytesOf("VmRSS:");
-    resetPeak();
+    const double openKb = 1024.0 * bench::StatusMegabytes("VmRSS");
+    bench::ResetPeak();
     const double cpuStart = cpuSeconds();
     clock.restart();
     if (table) {
@@ -135,7 +121,7 @@ int writeOne(const QString& sql, const QString& format, const QString& output)
     }
     const double write = clock.nsecsElapsed() / 1e9;
     const double writeCpu = cpuSeconds() - cpuStart;
-    const double exportKb = kilobytesOf("VmHWM:") - openKb;
+    const double exportKb = 1024.0 * bench::StatusMegabytes("VmHWM") - openKb;
     std::printf("open=%.3f write=%.3f write_cpu=%.3f rows=%d open_mb=%.1f export_mb=%.1f\n", open, write,
                 writeCpu, connection.query.RecordCount(), openKb / 1024, exportKb / 1024);
     return 0;
