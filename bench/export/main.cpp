@@ -19,6 +19,7 @@
 #include "platform/suite/ExcelExport.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SysInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,6 +72,8 @@ struct Connection {
         database.LoginPrompt = false;
         database.Params() << QStringLiteral("USER NAME=") + qEnvironmentVariable("PGUSER");
         query.SetDatabase(&database);
+        // As the catalogue's result query.
+        query.FetchOnDemand = true;
         query.SQL() = QStringList{sql};
     }
 };
@@ -358,6 +361,7 @@ QString argument(const QStringList& arguments, const QString& name)
 
 int main(int argc, char** argv)
 {
+    vcl::FixLocalTimeZone();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("NUVREL_CONFIG")) {

@@ -2,6 +2,7 @@
 #include "catalogue/UGnRepor.h"
 #include "filters/JxQrExport.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/SysInfo.h"
 #include "security/Unvmenu.h"
 
 #include <QStringList>
@@ -14,8 +15,7 @@ int main(int argc, char** argv)
     QStringList argumentos;
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
 
-    // Without TZ the C library looks at /etc/localtime again for every date it converts.
-    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+    vcl::FixLocalTimeZone();
     TQtApplication qt(argc, argv);
     // The export unit's start-up makes the global export settings and registers the filters.
     if (!GlobalExportSettings) return TFrmGnRepor::kCodigoFalloInicio;

@@ -50,6 +50,8 @@ void TFrmGnRepor::CrearDatos()
 
     QryRmenu = nuevaConsulta("QryRmenu");
     Query1 = nuevaConsulta("Query1");
+    // Catalogue results run long: their rows stay on the server until shown or exported.
+    Query1->FetchOnDemand = true;
     QrySQL = nuevaConsulta("QrySQL");
     QryGnUempr = nuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),
                                               QStringLiteral("where  cod_usua  = :P_COD_USUA")});

@@ -1,6 +1,9 @@
 #include "platform/db/DBControls.h"
 
+#include "platform/vcl/Forms.h"
+
 #include <QHeaderView>
+#include <QTimer>
 #include <QLocale>
 
 namespace db {
@@ -58,7 +61,21 @@ void TDataSetModel::reset()
     beginResetModel();
     const TDataSet* ds = source_->DataSet();
     rows_ = ds && ds->Active() ? ds->RecordCount() : 0;
+    readFailed_ = false;
     endResetModel();
+}
+
+void TDataSetModel::reportReadFailure() const
+{
+    if (readFailed_) return;
+    readFailed_ = true;
+    QTimer::singleShot(0, [failure = std::current_exception()] {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& e) {
+            vcl::HandleFailure(e);
+        }
+    });
 }
 
 int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
@@ -99,8 +116,13 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return isNumericType(field->DataType()) ? int(Qt::AlignRight | Qt::AlignVCenter)
                                                 : int(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole) return {};
-    return DisplayText(field, ds->ValueAt(index.row(), index.column()));
+    if (role != Qt::DisplayRole || readFailed_) return {};
+    try {
+        return DisplayText(field, ds->ValueAt(index.row(), index.column()));
+    } catch (const std::exception&) {
+        reportReadFailure();
+        return {};
+    }
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -53,9 +53,13 @@ public:
 
 private:
     void reset();
+    // A cell whose rows could not be read shows nothing; the failure is reported once, after the
+    // painting that met it, rather than again on every repaint.
+    void reportReadFailure() const;
     TDataSource* source_;
     int rows_ = 0;
     bool showFieldNames_ = false;
+    mutable bool readFailed_ = false;
 };
 
 // A read-only grid over a data source; its current row follows the data set's and back.

@@ -57,7 +57,8 @@ void TPgResult::Clear()
 }
 
 void TPgResult::Run(PGconn* connection, const QByteArray& statement,
-                    const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors)
+                    const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors,
+                    TReading reading)
 {
     Clear();
     std::vector<const char*> texts;
@@ -67,7 +68,7 @@ void TPgResult::Run(PGconn* connection, const QByteArray& statement,
                                         nullptr, texts.data(), nullptr, nullptr, 0) == 1;
     if (!sent)
         throw MakeEngineError(QString(), QString::fromUtf8(PQerrorMessage(connection)), statementForErrors);
-    PQsetSingleRowMode(connection);
+    if (reading == TReading::rowByRow) PQsetSingleRowMode(connection);
     // Every result is read to the end, also after a failure, so that the connection is free again.
     std::optional<EDBEngineError> failure;
     while (PGresult* result = PQgetResult(connection)) {
@@ -76,10 +77,12 @@ void TPgResult::Run(PGconn* connection, const QByteArray& statement,
         switch (PQresultStatus(result)) {
         case PGRES_SINGLE_TUPLE:
             if (!hasRows_) readColumns(result);
-            appendRow(result);
+            appendRow(result, 0);
             break;
         case PGRES_TUPLES_OK:
             if (!hasRows_) readColumns(result);
+            rows_.reserve(rows_.size() + static_cast<size_t>(PQntuples(result)));
+            for (int row = 0; row < PQntuples(result); ++row) appendRow(result, row);
             rowsAffected_ = RowCount();
             break;
         case PGRES_COMMAND_OK:
@@ -137,26 +140,26 @@ char* TPgResult::allocate(size_t bytes)
     return place;
 }
 
-void TPgResult::appendRow(const PGresult* result)
+void TPgResult::appendRow(const PGresult* result, int row)
 {
     const int count = static_cast<int>(columns_.size());
     size_t bytes = 0;
     for (int i = 0; i < count; ++i)
-        bytes += static_cast<size_t>(PQgetlength(result, 0, i));
+        bytes += static_cast<size_t>(PQgetlength(result, row, i));
     const size_t marks = sizeof(quint32) * static_cast<size_t>(count);
-    char* row = allocate(marks + bytes);
-    char* data = row + marks;
+    char* stored = allocate(marks + bytes);
+    char* data = stored + marks;
     quint32 end = 0;
     for (int i = 0; i < count; ++i) {
-        const bool null = PQgetisnull(result, 0, i) == 1;
-        const int length = PQgetlength(result, 0, i);
+        const bool null = PQgetisnull(result, row, i) == 1;
+        const int length = PQgetlength(result, row, i);
         if (!null && length > 0)
-            std::memcpy(data + end, PQgetvalue(result, 0, i), static_cast<size_t>(length));
+            std::memcpy(data + end, PQgetvalue(result, row, i), static_cast<size_t>(length));
         end += null ? 0 : static_cast<quint32>(length);
         const quint32 mark = end | (null ? kNullMark : 0);
-        std::memcpy(row + sizeof(quint32) * static_cast<size_t>(i), &mark, sizeof mark);
+        std::memcpy(stored + sizeof(quint32) * static_cast<size_t>(i), &mark, sizeof mark);
     }
-    rows_.push_back(row);
+    rows_.push_back(stored);
 }
 
 bool TPgResult::IsNull(int row, int column) const

@@ -37,10 +37,15 @@ public:
     TPgResult(const TPgResult&) = delete;
     TPgResult& operator=(const TPgResult&) = delete;
 
+    // How the rows come from libpq: one at a time, so that a long result is never held twice, or
+    // all in one result, quicker for a result known to be short.
+    enum class TReading { rowByRow, whole };
+
     // Runs the statement ("$1"... marks) with the values as text (no value: NULL) and reads every
     // row. EDBEngineError with the server's text when it fails; nothing is kept then.
     void Run(PGconn* connection, const QByteArray& statement,
-             const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors);
+             const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors,
+             TReading reading = TReading::rowByRow);
     void Clear();
 
     // Whether the statement gave rows (a SELECT, even of no row) rather than a command result.
@@ -55,7 +60,7 @@ public:
 
 private:
     void readColumns(const PGresult* result);
-    void appendRow(const PGresult* result);
+    void appendRow(const PGresult* result, int row);
     char* allocate(size_t bytes);
 
     std::vector<TColumn> columns_;

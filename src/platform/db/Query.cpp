@@ -3,7 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/EngineError.h"
 #include "platform/db/Errors.h"
-#include "platform/db/PgResult.h"
+#include "platform/db/PgCursor.h"
 #include "platform/db/Session.h"
 
 #include <QSqlError>
@@ -266,9 +266,63 @@ QString latin1(std::string_view text)
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The number written by `count` digits at `at`; -1 when the text holds anything else there.
+int digitsAt(std::string_view text, size_t at, size_t count)
+{
+    if (at + count > text.size()) return -1;
+    int n = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+// "2024-02-29": the form the server writes a date of our era in, read without Qt's general parser
+// since a long result holds millions of them.
+std::optional<QDate> isoDate(std::string_view text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 1 || month < 0 || day < 0) return std::nullopt;
+    return QDate(year, month, day);
+}
+
+// "10:11:12" with at most six digits of fraction, rounded to milliseconds; a fraction that rounds
+// up to the next second is left to Qt, which carries it in its own way.
+std::optional<QTime> isoTime(std::string_view text)
+{
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    const int hour = digitsAt(text, 0, 2), minute = digitsAt(text, 3, 2), second = digitsAt(text, 6, 2);
+    if (hour < 0 || minute < 0 || second < 0) return std::nullopt;
+    int ms = 0;
+    if (text.size() > 8) {
+        const size_t digits = text.size() - 9;
+        if (text[8] != '.' || digits < 1 || digits > 6) return std::nullopt;
+        const int fraction = digitsAt(text, 9, digits);
+        if (fraction < 0) return std::nullopt;
+        static constexpr int scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        ms = qRound(fraction * 1000.0 / scale[digits]);
+        if (ms > 999) return std::nullopt;
+    }
+    return QTime(hour, minute, second, ms);
+}
+
+QDate parsedDate(std::string_view text)
+{
+    if (text.size() == 10)
+        if (const std::optional<QDate> date = isoDate(text)) return *date;
+    return QDate::fromString(latin1(text), Qt::ISODate);
+}
+
 // "2024-02-29 10:11:12.5+05" as an instant: the offset written in full, then in local time.
 QDateTime parsedTimestamp(std::string_view text, bool withZone)
 {
+    if (!withZone && text.size() >= 19 && text[10] == ' ') {
+        const std::optional<QDate> date = isoDate(text.substr(0, 10));
+        const std::optional<QTime> time = isoTime(text.substr(11));
+        if (date && time && date->isValid() && time->isValid()) return QDateTime(*date, *time);
+    }
     QString iso = latin1(text);
     if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
     if (!withZone) return QDateTime::fromString(iso, Qt::ISODateWithMs);
@@ -282,7 +336,9 @@ QTime parsedTime(std::string_view text)
 {
     // A time with a zone keeps its clock time.
     const size_t zone = text.find_first_of("+-", 8);
-    return QTime::fromString(latin1(text.substr(0, zone)), Qt::ISODateWithMs);
+    const std::string_view clock = text.substr(0, zone);
+    if (const std::optional<QTime> time = isoTime(clock); time && time->isValid()) return *time;
+    return QTime::fromString(latin1(clock), Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -510,23 +566,37 @@ void TQuery::openPostgres(TDatabase* database)
     std::vector<std::optional<QByteArray>> values;
     for (const auto& param : params_)
         values.push_back(postgresText(param->Value()));
+    const QByteArray statement = sql.WithNumberedMarks().toUtf8();
+    if (FetchOnDemand && !database->InTransaction() && openPostgresCursor(database, statement, values)) return;
     if (!pg_) pg_ = std::make_unique<TPgResult>();
-    pg_->Run(PostgresConnection(database->Connection()), sql.WithNumberedMarks().toUtf8(), values,
-             sql.Text());
+    pg_->Run(PostgresConnection(database->Connection()), statement, values, sql.Text());
     rowsAffected_ = pg_->RowsAffected();
     if (!pg_->HasRows()) {
         pg_->Clear();
         throw EDatabaseError(QStringLiteral("Error creating cursor handle: the statement returns no rows"));
     }
-    addPostgresFields();
+    addPostgresFields(pg_->Columns());
     rowCount_ = pg_->RowCount();
     row_ = -1;
 }
 
-void TQuery::addPostgresFields()
+bool TQuery::openPostgresCursor(TDatabase* database, const QByteArray& statement,
+                                const std::vector<std::optional<QByteArray>>& values)
+{
+    if (!cursor_) cursor_ = std::make_unique<TPgCursor>();
+    if (!cursor_->Open(PostgresConnection(database->Connection()), statement, values, parsed().Text()))
+        return false;
+    rowsAffected_ = cursor_->RowCount();
+    addPostgresFields(cursor_->Columns());
+    rowCount_ = cursor_->RowCount();
+    row_ = -1;
+    return true;
+}
+
+void TQuery::addPostgresFields(const std::vector<TPgResult::TColumn>& columns)
 {
     pgKinds_.clear();
-    for (const TPgResult::TColumn& column : pg_->Columns()) {
+    for (const TPgResult::TColumn& column : columns) {
         const TDeclared declared = declaredSize(column);
         const TColumnType type = postgresColumn(column.typeOid, declared.length, declared.precision);
         AddField(uniqueName(*this, QString::fromUtf8(column.name)), type.type, type.size, type.precision);
@@ -575,8 +645,9 @@ void TQuery::addPostgresFields()
 
 QVariant TQuery::postgresValue(int row, int column) const
 {
-    if (pg_->IsNull(row, column)) return QVariant();
-    const std::string_view text = pg_->Text(row, column);
+    const TPgResult& rows = cursor_ && cursor_->IsOpen() ? cursor_->BlockOf(row) : *pg_;
+    if (rows.IsNull(row, column)) return QVariant();
+    const std::string_view text = rows.Text(row, column);
     switch (pgKinds_[static_cast<size_t>(column)]) {
     case TPgKind::text:
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -591,7 +662,7 @@ QVariant TQuery::postgresValue(int row, int column) const
     case TPgKind::real:
         return parsedReal(text);
     case TPgKind::date:
-        return QDate::fromString(latin1(text), Qt::ISODate);
+        return parsedDate(text);
     case TPgKind::time:
         return parsedTime(text);
     case TPgKind::timestamp:
@@ -635,13 +706,14 @@ void TQuery::closeData()
 {
     if (query_) query_->finish();
     if (pg_) pg_->Clear();
+    if (cursor_) cursor_->Close();
     rowCount_ = 0;
     row_ = -1;
 }
 
 QVariant TQuery::valueAt(int row, int column) const
 {
-    if (pg_ && pg_->HasRows()) return postgresValue(row, column);
+    if ((cursor_ && cursor_->IsOpen()) || (pg_ && pg_->HasRows())) return postgresValue(row, column);
     if (row != row_) {
         query_->seek(row);
         row_ = row;

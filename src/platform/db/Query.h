@@ -12,16 +12,19 @@
 // trailing blanks.
 
 #include "platform/db/DataSet.h"
+#include "platform/db/PgResult.h"
 #include "platform/db/SqlParams.h"
 
 #include <QSqlQuery>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace db {
 
 class TDatabase;
-class TPgResult;
+class TPgCursor;
 
 class TParam {
 public:
@@ -92,6 +95,11 @@ public:
     void ExecSQL();
     int RowsAffected() const { return rowsAffected_; }
 
+    // On PostgreSQL, outside a transaction: the rows stay on the server and come a block at a time
+    // as they are read, so a long result costs little memory. Inside a transaction every row is
+    // read at once, since the rollback would take the server's rows with it.
+    bool FetchOnDemand = false;
+
 protected:
     void openData() override;
     void closeData() override;
@@ -124,7 +132,9 @@ private:
     void execute(QSqlQuery& query);
     void addResultFields(const QSqlQuery& query);
     void openPostgres(TDatabase* database);
-    void addPostgresFields();
+    void addPostgresFields(const std::vector<TPgResult::TColumn>& columns);
+    bool openPostgresCursor(TDatabase* database, const QByteArray& statement,
+                            const std::vector<std::optional<QByteArray>>& values);
     QVariant postgresValue(int row, int column) const;
     void releaseQuery();
     void unlinkFrom(TDatabase* database);
@@ -143,6 +153,7 @@ private:
     bool direct_ = false;
     std::vector<TValueKind> kinds_;
     std::unique_ptr<TPgResult> pg_;
+    std::unique_ptr<TPgCursor> cursor_;
     std::vector<TPgKind> pgKinds_;
     int rowCount_ = 0;
     mutable int row_ = -1;

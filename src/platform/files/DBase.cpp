@@ -282,12 +282,28 @@ QByteArray DbfWriter::memoHeader() const
 
 void DbfWriter::writeRow(const Row& row)
 {
-    QByteArray record(recordLength_, ' ');
+    record_.fill(' ', recordLength_);
     for (int i = 0; i < columns_.size(); ++i)
-        encode(i, row[i], record.data() + columns_[i].offset);
-    writeOrFail(table_, record);
+        encode(i, row[i], record_.data() + columns_[i].offset);
+    writeOrFail(table_, record_);
     ++records_;
 }
+
+namespace
+{
+
+// The text as ANSI bytes at `slot`, one a character; false when it holds more than `length`.
+bool putAnsi(const QString& text, char* slot, int length)
+{
+    if (text.size() > length) return false;
+    for (const QChar c : text) {
+        const int code = vcl::AnsiCode(c);
+        *slot++ = code < 0 ? '?' : static_cast<char>(code);
+    }
+    return true;
+}
+
+} // namespace
 
 void DbfWriter::encode(int column, const QVariant& value, char* slot)
 {
@@ -299,18 +315,18 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
     QByteArray bytes;
     switch (c.type) {
     case 'C': {
+        QString text;
         if (timeColumn_[column]) {
             const std::optional<QTime> time = ToTime(value);
             if (!time) throw Exception(valueError(column, QStringLiteral("Hora no válida")));
-            bytes = HoursMinutesSeconds(*time);
+            text = QString::fromLatin1(HoursMinutesSeconds(*time));
         } else {
-            bytes = vcl::ToAnsi(value.toString());
+            text = value.toString();
         }
-        if (bytes.size() > c.length)
+        if (!putAnsi(text, slot, c.length))
             throw Exception(valueError(
                 column,
-                QStringLiteral("Un texto de %1 caracteres no cabe (C %2)").arg(bytes.size()).arg(c.length)));
-        std::memcpy(slot, bytes.constData(), static_cast<size_t>(bytes.size()));
+                QStringLiteral("Un texto de %1 caracteres no cabe (C %2)").arg(text.size()).arg(c.length)));
         return;
     }
     case 'N':
@@ -334,8 +350,9 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
                                                    .arg(text, QChar::fromLatin1(c.type))
                                                    .arg(c.length)
                                                    .arg(c.decimals)));
-        bytes = text.toLatin1().rightJustified(c.length, ' ');
-        break;
+        // Right-aligned in a slot already blank.
+        putAnsi(text, slot + c.length - text.size(), static_cast<int>(text.size()));
+        return;
     }
     case 'D': {
         const std::optional<QDate> date = ToDate(value);

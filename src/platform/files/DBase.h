@@ -53,6 +53,7 @@ private:
     quint32 nextMemoBlock_ = 1;
     QFile table_;
     QFile memo_;
+    QByteArray record_; // reused for every row
 };
 
 class DbfReader : public TableReader

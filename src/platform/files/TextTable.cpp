@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMap>
 
+#include <charconv>
+
 namespace files
 {
 
@@ -130,30 +132,39 @@ TextTableWriter::TextTableWriter(const QString& fileName, const QList<FieldDef>&
 
 void TextTableWriter::writeRow(const Row& row)
 {
-    QByteArray line;
+    record_.clear();
     for (int i = 0; i < columns_.size(); ++i) {
-        if (i > 0) line += ',';
-        line += encode(i, row[i]);
+        if (i > 0) record_ += ',';
+        encode(i, row[i], record_);
     }
-    line += "\r\n";
-    if (data_.write(line) != line.size()) throw Exception(WriteErrorText(FileName(), data_.errorString()));
+    record_ += "\r\n";
+    if (data_.write(record_) != record_.size())
+        throw Exception(WriteErrorText(FileName(), data_.errorString()));
 }
 
-QByteArray TextTableWriter::encode(int column, const QVariant& value)
+void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line)
 {
-    if (IsNull(value)) return QByteArray();
+    if (IsNull(value)) return;
     Column& c = columns_[column];
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
     switch (c.source) {
     case Kind::String:
     case Kind::Memo: {
-        QByteArray text = vcl::ToAnsi(value.toString());
+        // One ANSI byte a character; quotes inside are doubled.
+        const QString text = value.toString();
         if (c.growing)
             c.width = std::max(c.width, static_cast<int>(text.size()));
         else if (text.size() > c.width)
             invalid(
                 QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(text.size()).arg(c.width));
-        return '"' + text.replace('"', "\"\"") + '"';
+        line += '"';
+        for (const QChar ch : text) {
+            const int code = vcl::AnsiCode(ch);
+            line += code < 0 ? '?' : static_cast<char>(code);
+            if (code == '"') line += '"';
+        }
+        line += '"';
+        return;
     }
     case Kind::SmallInt:
     case Kind::Integer:
@@ -164,7 +175,10 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
                                  : (c.type == QLatin1String("LONGINT") ? 2147483647 : -1);
         if (!n || (limit > 0 && (*n > limit || *n < -limit)))
             invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(value.toString(), c.type));
-        return QByteArray::number(*n);
+        char digits[24];
+        const auto written = std::to_chars(digits, digits + sizeof digits, *n);
+        line.append(digits, written.ptr - digits);
+        return;
     }
     case Kind::Float:
     case Kind::Number: {
@@ -175,33 +189,37 @@ QByteArray TextTableWriter::encode(int column, const QVariant& value)
                         .arg(*text, c.type)
                         .arg(c.width)
                         .arg(c.decimals));
-        return text->toLatin1();
+        line += text->toLatin1();
+        return;
     }
     case Kind::Date: {
         const std::optional<QDate> date = ToDate(value);
         if (!date || date->year() < 1 || date->year() > 9999) invalid(QStringLiteral("Fecha no válida"));
-        return MonthDayYear(*date);
+        line += MonthDayYear(*date);
+        return;
     }
     case Kind::Time: {
         const std::optional<QTime> time = ToTime(value);
         if (!time) invalid(QStringLiteral("Hora no válida"));
-        return HoursMinutesSeconds(*time);
+        line += HoursMinutesSeconds(*time);
+        return;
     }
     case Kind::DateTime: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
         if (!stamp || stamp->date().year() < 1 || stamp->date().year() > 9999)
             invalid(QStringLiteral("Fecha y hora no válidas"));
-        return MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
+        line += MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
+        return;
     }
     case Kind::Logical: {
         const std::optional<bool> flag = ToBool(value);
         if (!flag) invalid(QStringLiteral("Valor lógico no válido"));
-        return *flag ? "T" : "F";
+        line += *flag ? 'T' : 'F';
+        return;
     }
     case Kind::Blob:
         break;
     }
-    return QByteArray();
 }
 
 QByteArray TextTableWriter::schema() const

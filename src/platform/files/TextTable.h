@@ -39,12 +39,14 @@ private:
 
     void writeRow(const Row& row) override;
     void finish() override;
-    QByteArray encode(int column, const QVariant& value);
+    // Appends the value as the file writes it.
+    void encode(int column, const QVariant& value, QByteArray& line);
     QByteArray schema() const;
 
     QVector<Column> columns_;
     QFile data_;
     QString schemaFile_;
+    QByteArray record_; // reused for every row
 };
 
 class TextTableReader : public TableReader

@@ -5,6 +5,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 #include <iconv.h>
 #include <limits>
@@ -33,52 +37,61 @@ bool isIntegerType(const QVariant& value)
 }
 
 // Rounds a decimal written as sign, integer digits and fraction digits to `decimals` places.
-QString roundDecimal(bool negative, QString whole, QString fraction, int decimals)
+// Plain characters, since every number of a long export passes here.
+QString roundDecimal(bool negative, std::string_view whole, std::string_view fraction, int decimals)
 {
-    if (whole.isEmpty()) whole = QStringLiteral("0");
-    const bool roundUp = fraction.size() > decimals && fraction.at(decimals) >= QLatin1Char('5');
-    fraction = fraction.left(decimals).leftJustified(decimals, QLatin1Char('0'));
-    QString digits = whole + fraction;
+    std::string digits(whole.empty() ? std::string_view("0") : whole);
+    const size_t places = static_cast<size_t>(decimals);
+    const bool roundUp = fraction.size() > places && fraction[places] >= '5';
+    digits.append(fraction.substr(0, std::min(fraction.size(), places)));
+    if (fraction.size() < places) digits.append(places - fraction.size(), '0');
     if (roundUp) {
-        int i = digits.size() - 1;
-        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
-            digits[i--] = QLatin1Char('0');
-        if (i < 0)
-            digits.prepend(QLatin1Char('1'));
+        size_t i = digits.size();
+        while (i > 0 && digits[i - 1] == '9')
+            digits[--i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
         else
-            digits[i] = QChar(digits.at(i).unicode() + 1);
+            ++digits[i - 1];
     }
-    QString integerPart = digits.left(digits.size() - decimals);
-    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
-        integerPart.remove(0, 1);
-    const QString fractionPart = digits.right(decimals);
-    QString text = integerPart;
-    if (decimals > 0) text += QLatin1Char('.') + fractionPart;
-    const bool zero =
-        std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c == QLatin1Char('0'); });
-    return negative && !zero ? QLatin1Char('-') + text : text;
+    const size_t integerEnd = digits.size() - places;
+    size_t integerStart = 0;
+    while (integerStart + 1 < integerEnd && digits[integerStart] == '0')
+        ++integerStart;
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    std::string text;
+    text.reserve(digits.size() + 2);
+    if (negative && !zero) text += '-';
+    text.append(digits, integerStart, integerEnd - integerStart);
+    if (places > 0) text.append(1, '.').append(digits, integerEnd, places);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
 }
 
 // Sign, digits, an optional point and more digits; nothing else but blanks around.
-std::optional<QString> decimalFromText(const QString& text, int decimals)
+std::optional<QString> decimalFromText(std::string_view t, int decimals)
 {
-    const QString t = text.trimmed();
-    qsizetype i = 0;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front()))) t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.remove_suffix(1);
+    size_t i = 0;
     bool negative = false;
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        negative = t[i++] == QLatin1Char('-');
-    const qsizetype wholeStart = i;
-    while (i < t.size() && t[i].isDigit())
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    const size_t wholeStart = i;
+    while (i < t.size() && isAsciiDigit(t[i]))
         ++i;
-    const QString whole = t.mid(wholeStart, i - wholeStart);
-    QString fraction;
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        const qsizetype fractionStart = ++i;
-        while (i < t.size() && t[i].isDigit())
+    const std::string_view whole = t.substr(wholeStart, i - wholeStart);
+    std::string_view fraction;
+    if (i < t.size() && t[i] == '.') {
+        const size_t fractionStart = ++i;
+        while (i < t.size() && isAsciiDigit(t[i]))
             ++i;
-        fraction = t.mid(fractionStart, i - fractionStart);
+        fraction = t.substr(fractionStart, i - fractionStart);
     }
-    if (i != t.size() || (whole.isEmpty() && fraction.isEmpty())) return std::nullopt;
+    if (i != t.size() || (whole.empty() && fraction.empty())) return std::nullopt;
     return roundDecimal(negative, whole, fraction, decimals);
 }
 
@@ -179,16 +192,22 @@ std::optional<QDateTime> ToDateTime(const QVariant& value)
 std::optional<QString> DecimalText(const QVariant& value, int decimals)
 {
     if (value.typeId() == QMetaType::Bool) return std::nullopt;
+    char buffer[700];
     if (isIntegerType(value)) {
-        const QString whole = value.typeId() == QMetaType::ULongLong ? QString::number(value.toULongLong())
-                                                                     : QString::number(value.toLongLong());
-        return decimalFromText(whole, decimals);
+        const auto [end, error] =
+            value.typeId() == QMetaType::ULongLong
+                ? std::to_chars(buffer, buffer + sizeof buffer, value.toULongLong())
+                : std::to_chars(buffer, buffer + sizeof buffer, value.toLongLong());
+        return decimalFromText(std::string_view(buffer, static_cast<size_t>(end - buffer)), decimals);
     }
-    if (value.typeId() == QMetaType::QString) return decimalFromText(value.toString(), decimals);
+    if (value.typeId() == QMetaType::QString) return decimalFromText(value.toString().toStdString(), decimals);
     const std::optional<double> d = ToDouble(value);
-    if (!d) return std::nullopt;
+    if (!d || !std::isfinite(*d)) return std::nullopt;
     // Enough digits past the point for the one rounding below to see what the double holds.
-    return decimalFromText(QString::number(*d, 'f', std::max(decimals + 1, 17)), decimals);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, *d, std::chars_format::fixed,
+                                            std::max(decimals + 1, 17));
+    if (error != std::errc()) return std::nullopt;
+    return decimalFromText(std::string_view(buffer, static_cast<size_t>(end - buffer)), decimals);
 }
 
 namespace {

@@ -39,4 +39,9 @@ QString NetworkUserName()
     return name.left(maxUserNameLength);
 }
 
+void FixLocalTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ")) qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace vcl
