@@ -8,8 +8,11 @@
 //   bench_pdf --sql STATEMENT [--user NAME] OUT.pdf
 //       runs the statement on the demo database (alias nuvrel7 of NUVREL_CONFIG, as `scripts/pg env`
 //       sets it), lays out one column per field and writes that one PDF. The user defaults to
-//       PGUSER; the password is NUVREL_PASSWORD when set, else libpq's PGPASSFILE. A stored layout
-//       file cannot be given yet: reading layout files belongs to the layout designer.
+//       PGUSER; the password is NUVREL_PASSWORD when set, else libpq's PGPASSFILE.
+//   bench_pdf --layout FILE.QR2 [--sql STATEMENT] [--user NAME] OUT.pdf
+//       reads the layout file as the designer does, runs it over the demo database's main connection
+//       "DBNuvrel" (the statement, when given, takes the place of the layout's own, as the
+//       open-layout action does) and writes that one PDF.
 //
 // QT_QPA_PLATFORM=offscreen when there is no display.
 
@@ -19,6 +22,7 @@
 #include "support/PeakMemory.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/designer/LayoutFile.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/vcl/Exception.h"
 
@@ -50,12 +54,13 @@ template <class Work> Run measure(Work work)
     return Run{timer.nsecsElapsed() / 1e9, bench::PeakMegabytes()};
 }
 
-// Saves the report as the preview's save does.
-void savePdf(TCustomQuickRep& report, const QString& fileName)
+// Saves the report as the preview's save does; the number of pages written.
+int savePdf(TCustomQuickRep& report, const QString& fileName)
 {
     TJxQRPDFFilter filter(fileName);
     report.ExportToFilter(&filter);
     if (filter.Aborted()) throw Exception(QStringLiteral("%1 could not be created").arg(fileName));
+    return filter.LastEndedPage();
 }
 
 int benchmark(int rows)
@@ -136,15 +141,21 @@ void buildStatementReport(TQuickRep& report, db::TQuery& query)
     page->SetSize(report.PrintableWidth() - 500, 10, 500, 40);
 }
 
-int statement(const QString& sql, const QString& user, const QString& output)
+// A connection to the demo database under the given name.
+void connectDemo(db::TDatabase& database, const QString& name, const QString& user)
 {
-    db::TDatabase database;
-    database.SetDatabaseName(QStringLiteral("BenchPdf"));
+    database.SetDatabaseName(name);
     database.SetAliasName(QStringLiteral("nuvrel7"));
     database.LoginPrompt = false;
     database.Params() << QStringLiteral("USER NAME=") + user;
     if (qEnvironmentVariableIsSet("NUVREL_PASSWORD"))
         database.Params() << QStringLiteral("PASSWORD=") + qEnvironmentVariable("NUVREL_PASSWORD");
+}
+
+int statement(const QString& sql, const QString& user, const QString& output)
+{
+    db::TDatabase database;
+    connectDemo(database, QStringLiteral("BenchPdf"), user);
     db::TQuery query;
     query.SetName(QStringLiteral("Query1"));
     query.SetDatabase(&database);
@@ -157,10 +168,48 @@ int statement(const QString& sql, const QString& user, const QString& output)
     return 0;
 }
 
+int layout(const QString& fileName, const QString& sql, const QString& user, const QString& output)
+{
+    db::TDatabase database;
+    connectDemo(database, QLatin1String(qrd::LayoutConnection), user);
+    qrd::TLayoutContent content;
+    const Run load = measure([&] {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Exception(QStringLiteral("%1 cannot be read: %2").arg(fileName, file.errorString()));
+        content = qrd::ReadLayout(file.readAll());
+    });
+    TCustomQuickRep& report = *content.Report;
+    auto* query = dynamic_cast<db::TQuery*>(report.DataSet());
+    if (!sql.isEmpty()) {
+        if (!query)
+            throw Exception(QStringLiteral("%1 has no main query to take the statement").arg(fileName));
+        query->Close();
+        query->SetSQL({sql});
+    }
+    // The layout's queries open before the generation, as they do before a preview.
+    const Run open = measure([&] {
+        for (const auto& dataSet : content.DataSets)
+            dataSet->Open();
+    });
+    int pages = 0;
+    const Run save = measure([&] { pages = savePdf(report, output); });
+    std::printf("layout %s: %d pages\n", qPrintable(QFileInfo(fileName).fileName()), pages);
+    std::printf("read the layout                        %7.2f s  peak %5.0f MB\n", load.seconds, load.peak);
+    std::printf("open its queries on the server         %7.2f s  peak %5.0f MB  %d rows\n", open.seconds,
+                open.peak, report.DataSet() ? report.DataSet()->RecordCount() : 0);
+    std::printf(
+        "save as PDF (count pass + export pass) %7.2f s  %7.0f pages/s  peak %5.0f MB  %6.1f MB file\n",
+        save.seconds, pages / save.seconds, save.peak, QFileInfo(output).size() / 1048576.0);
+    std::printf("peak memory goal: under 300 MB: %s\n", save.peak < 300 ? "met" : "NOT met");
+    return 0;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: bench_pdf [rows]\n"
-                         "       bench_pdf --sql STATEMENT [--user NAME] OUT.pdf\n");
+                         "       bench_pdf --sql STATEMENT [--user NAME] OUT.pdf\n"
+                         "       bench_pdf --layout FILE.QR2 [--sql STATEMENT] [--user NAME] OUT.pdf\n");
     return 2;
 }
 
@@ -173,11 +222,13 @@ int main(int argc, char** argv)
     try {
         if (args.isEmpty() || !args.first().startsWith(QLatin1String("--")))
             return benchmark(args.isEmpty() ? 50000 : args.first().toInt());
-        QString sql, output;
+        QString sql, layoutFile, output;
         QString user = qEnvironmentVariable("PGUSER");
         for (qsizetype i = 0; i < args.size(); ++i) {
             if (args[i] == QLatin1String("--sql") && i + 1 < args.size())
                 sql = args[++i];
+            else if (args[i] == QLatin1String("--layout") && i + 1 < args.size())
+                layoutFile = args[++i];
             else if (args[i] == QLatin1String("--user") && i + 1 < args.size())
                 user = args[++i];
             else if (args[i].startsWith(QLatin1String("--")))
@@ -185,7 +236,9 @@ int main(int argc, char** argv)
             else
                 output = args[i];
         }
-        if (sql.isEmpty() || output.isEmpty()) return usage();
+        if (output.isEmpty()) return usage();
+        if (!layoutFile.isEmpty()) return layout(layoutFile, sql, user, output);
+        if (sql.isEmpty()) return usage();
         return statement(sql, user, output);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_pdf: %s\n", e.what());

@@ -87,6 +87,10 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     PCrearGanchos();
     PCrearCatalogo();
     PCrearDiseno();
+    PCrearGenerador();
+    PCrearFilas();
+    PCrearWord();
+    PCrearMaestro();
     layout->addWidget(PnlMenu);
     layout->addWidget(Panel2, 1);
     connect(ActSalir, &QAction::triggered, this, [this] { ActSalirExecute(); });

@@ -13,7 +13,9 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -47,6 +49,15 @@ struct TCampoGnRelac {
     int Codigo = 0;
     QString Nombre;
     QString Tipo;
+};
+
+// Export by rows: a detail table of the result's statement, the result columns that come from it
+// and the value combinations already laid out in the pivot row being built.
+struct TTablaDetalle {
+    QString Nombre;
+    QStringList Campos;       // the result's field names, in the select list's order
+    std::vector<int> Indices; // and their positions in the result
+    std::vector<QStringList> Combinaciones;
 };
 
 // Export of results
@@ -172,8 +183,6 @@ public:
     void PInfoBde();
     void PLimpiarBotones();
     QString FUsuarioRed();
-    // Actions whose work this program does not do yet stay disabled, whatever the start-up set.
-    void PDeshabilitarNoConstruidas();
     bool FLineaComandos();
 
     // Companies and permissions.
@@ -199,8 +208,6 @@ public:
     void ActTablaExecute();
     void ActEjecutarSQLExecute();
     void ActNuevoSQLExecute();
-    // Enables or disables an action; an action whose work is not built stays disabled.
-    void PHabilitar(QAction* accion, bool habilitar);
 
     // Data-dictionary tree
     // Pictures of the dictionary tree: 0 a field, 1 a field selected, 2 + level a folder of level 0 to 5.
@@ -232,6 +239,19 @@ public:
     void dtsFrmStateChange();
     void DtsSQLStateChange();
 
+    // Query generator
+    // The dictionary's fields, read by the first generation of the run.
+    std::shared_ptr<db::TQuery> Query3;
+    void ActGenerarReportExecute();
+
+    // Export by rows
+    // The pivot: one row per employee or contract, columns "Campo0" to "Campo4999".
+    std::shared_ptr<db::TDataSet> CdsExporExcel;
+    std::vector<TTablaDetalle> FTablasDetalle;
+    void ActExpExcel3Execute();
+    void PExportarExcelFilas();
+    void PPrepararDetalles();
+
     // Help, about, notes, chart and calculator
     void ActAyudaExecute();
     // The help look-up of this program's module in help.ini (also the catalogue master's help).
@@ -254,6 +274,20 @@ public:
     void ActOpenDisenoExecute();
     void ActShazamExecute();
 
+    // Catalogue master
+    void ActMaestroMenuExecute();
+
+    // Word merge and the exchange of report definitions
+    vcl::TSaveDialog* SvDlgWord = nullptr;
+    void ActCombiWordExecute();
+    void ActPrepararWordExecute();
+    // Writes the result's rows to the merge data file; false when the user stopped the writing.
+    bool PGenerarArchivoDatos(const QString& archivo);
+    // Opens the document with the desktop's word processor.
+    void PAbrirWord(const QString& documento);
+    void ActExportarReportesExecute();
+    void ActImportarReportesExecute();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -262,7 +296,6 @@ protected:
 private:
     // Catalogue, query by example and free SQL
     void PCrearCatalogo();
-    QList<QAction*> FNoConstruidas() const;
     QStringList FLineasMemo() const;
     void PMostrarPestana(int indice);
     void PHabilitarSentencia();
@@ -273,6 +306,18 @@ private:
 
     // Layout design, open layout and wizard
     void PCrearDiseno();
+
+    // Catalogue master
+    void PCrearMaestro();
+
+    // Query generator
+    void PCrearGenerador();
+
+    // Export by rows
+    void PCrearFilas();
+
+    // Word merge and the exchange of report definitions
+    void PCrearWord();
 
     // Export of results
     void PCrearExportacion();
@@ -301,3 +346,7 @@ private:
 };
 
 extern TFrmGnRepor* FrmGnRepor;
+
+// What a new entry of the catalogue master starts from: the chosen codes and their captions, each
+// joined by ",", and the SQL box's text (set by ActMaestroMenuExecute).
+extern QString gCodigosMenu, gTitulosMenu, gSqlMenu;

@@ -77,11 +77,6 @@ void TFrmGnRepor::PCrearCatalogo()
         connect(accion, &QAction::triggered, this, [this, manejador = manejador] { (this->*manejador)(); });
 }
 
-void TFrmGnRepor::PHabilitar(QAction* accion, bool habilitar)
-{
-    accion->setEnabled(habilitar && !FNoConstruidas().contains(accion));
-}
-
 void TFrmGnRepor::PMostrarPestana(int indice)
 {
     if (PgCDatos->isTabVisible(indice)) PgCDatos->setCurrentIndex(indice);
@@ -155,9 +150,9 @@ void TFrmGnRepor::NVDBTree2DblClick()
 void TFrmGnRepor::PHabilitarSentencia()
 {
     const bool modifica = gPermModificar == QLatin1String("S");
-    PHabilitar(ActDesign, modifica);
-    PHabilitar(ActShazam, modifica);
-    PHabilitar(ActNuevaGrafica, true);
+    ActDesign->setEnabled(modifica);
+    ActShazam->setEnabled(modifica);
+    ActNuevaGrafica->setEnabled(true);
 }
 
 void TFrmGnRepor::Query1AfterOpen()
@@ -182,10 +177,10 @@ void TFrmGnRepor::PFormatoFechaQbe()
 void TFrmGnRepor::PHabilitarPlantillas()
 {
     if (!campoDe(*QryRmenu, "pla_word").trimmed().isEmpty()) {
-        PHabilitar(ActCombiWord, true);
+        ActCombiWord->setEnabled(true);
         return;
     }
-    if (!campoDe(*QryRmenu, "pla_exce").trimmed().isEmpty()) PHabilitar(ActOpenDiseno, true);
+    if (!campoDe(*QryRmenu, "pla_exce").trimmed().isEmpty()) ActOpenDiseno->setEnabled(true);
 }
 
 void TFrmGnRepor::ActReportNuevoExecute()

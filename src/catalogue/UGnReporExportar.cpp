@@ -114,11 +114,11 @@ void TFrmGnRepor::PExportarExcel(db::TDataSet* dataSet)
 void TFrmGnRepor::dtsFrmStateChange()
 {
     const bool conFilas = FConFilas(dtsFrm->DataSet());
-    PHabilitar(ActExpExcel1, conFilas);
-    PHabilitar(ActExpExcel3, conFilas);
+    ActExpExcel1->setEnabled(conFilas);
+    ActExpExcel3->setEnabled(conFilas);
 }
 
 void TFrmGnRepor::DtsSQLStateChange()
 {
-    PHabilitar(ActExpExcel2, FConFilas(DtsSQL->DataSet()));
+    ActExpExcel2->setEnabled(FConFilas(DtsSQL->DataSet()));
 }

@@ -158,7 +158,6 @@ std::optional<int> TFrmGnRepor::FormCreate()
         }
         pnlUsuario->setText(gNombreRed + QStringLiteral(":") + gUsuario);
         PSentenciaCatalogo(driverNuvrel7);
-        PDeshabilitarNoConstruidas();
         return std::nullopt;
     } catch (const std::exception& error) {
         vcl::SetScreenCursor(crDefault);
@@ -297,14 +296,3 @@ void TFrmGnRepor::closeEvent(QCloseEvent* event)
 
 void TFrmGnRepor::ActSalirExecute() { close(); }
 
-// The one list of the actions whose work is not built.
-QList<QAction*> TFrmGnRepor::FNoConstruidas() const
-{
-    return {ActMaestroMenu,   ActCombiWord,        ActExpExcel3,        ActGenerarReport,
-            ActPrepararWord, ActImportarReportes, ActExportarReportes};
-}
-
-void TFrmGnRepor::PDeshabilitarNoConstruidas()
-{
-    for (QAction* accion : FNoConstruidas()) accion->setEnabled(false);
-}

@@ -1,6 +1,8 @@
 #include "layouts/Reportdb.h"
 
 #include "common/Iconos.h"
+#include "filters/PropRepor.h"
+#include "platform/designer/ElementGlyphs.h"
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrintDialog>
@@ -27,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 
 TRepFormDB* RepFormDB = nullptr;
 
@@ -64,28 +68,25 @@ struct ElementRow {
     const char* hint;
     TDesignState state;
     const char* menuItem; // under "&Nuevo"; null when the menu has none
-    const char* caption;  // the button's face
 };
 
 const ElementRow elementRows[] = {
-    {"BandSpeedButton", "Adiciona nueva banda", TDesignState::Band, "&Banda", "Ba"},
-    {"ChildSpeedbutton", "Adiciona nueva banda hija", TDesignState::ChildBand, "Banda hija", "Bh"},
-    {"SubdetailSpeedButton", "Adiciona nueva banda subdetalle", TDesignState::SubDetail, "Banda subdetalle",
-     "Bs"},
-    {"GroupSpeedButton", "Adiciona nueva banda de grupo", TDesignState::Group, "Banda de grupo", "Bg"},
-    {"LabelSpeedButton", "Adiciona nueva etiqueta", TDesignState::Label, "&Etiqueta", "A"},
-    {"MemoSpeedButton", "Adiciona nuevo memo", TDesignState::Memo, "&Memo", "Me"},
-    {"ImageSpeedButton", "Adiciona nueva imagen", TDesignState::Image, "&Imagen", "Im"},
-    {"ShapeSpeedButton", "Adiciona nueva figura", TDesignState::Shape, "&Figura", "Fi"},
-    {"SysdataSpeedButton", "Adiciona nuevo campo del sistema", TDesignState::SysData, "Campo del &sistema",
-     "Si"},
-    {"DBTextSpeedButton", "Adiciona nuevo campo de datos", TDesignState::DBText, "&Campo de datos", "Cd"},
+    {"BandSpeedButton", "Adiciona nueva banda", TDesignState::Band, "&Banda"},
+    {"ChildSpeedbutton", "Adiciona nueva banda hija", TDesignState::ChildBand, "Banda hija"},
+    {"SubdetailSpeedButton", "Adiciona nueva banda subdetalle", TDesignState::SubDetail, "Banda subdetalle"},
+    {"GroupSpeedButton", "Adiciona nueva banda de grupo", TDesignState::Group, "Banda de grupo"},
+    {"LabelSpeedButton", "Adiciona nueva etiqueta", TDesignState::Label, "&Etiqueta"},
+    {"MemoSpeedButton", "Adiciona nuevo memo", TDesignState::Memo, "&Memo"},
+    {"ImageSpeedButton", "Adiciona nueva imagen", TDesignState::Image, "&Imagen"},
+    {"ShapeSpeedButton", "Adiciona nueva figura", TDesignState::Shape, "&Figura"},
+    {"SysdataSpeedButton", "Adiciona nuevo campo del sistema", TDesignState::SysData, "Campo del &sistema"},
+    {"DBTextSpeedButton", "Adiciona nuevo campo de datos", TDesignState::DBText, "&Campo de datos"},
     {"DBImageSpeedButton", "Adiciona nueva imagen desde el campo de datos", TDesignState::DBImage,
-     "Imagen desde un campo de datos", "Id"},
-    {"ExpressionSpeedButton", "Adiciona nuevo campo expresión", TDesignState::Expr, "&Expresión", "Ex"},
-    {"RichtextSpeedButton", "Adiciona nuevo texto enriquecido", TDesignState::RichText, nullptr, "Te"},
+     "Imagen desde un campo de datos"},
+    {"ExpressionSpeedButton", "Adiciona nuevo campo expresión", TDesignState::Expr, "&Expresión"},
+    {"RichtextSpeedButton", "Adiciona nuevo texto enriquecido", TDesignState::RichText, nullptr},
     {"DBRichtextSpeedButton", "Adiciona nuevo texto enriquecido desde el campo de datos",
-     TDesignState::DBRichText, nullptr, "Td"},
+     TDesignState::DBRichText, nullptr},
 };
 
 struct CommandRow {
@@ -113,6 +114,20 @@ const CommandRow commandRows[] = {
     {TDesignCommand::SpaceVertically, "SpaceVert1", "&Vertical", "Espacios iguales verticalmente"},
     {TDesignCommand::AlignBottom, "AlignBottom1", "&Abajo", "Alinear bordes inferiores"},
 };
+
+// A bar's pop-up menu of check items. A tool bar shows the actions added to it as buttons, so the
+// menu holds them instead.
+void setPopupMenu(QToolBar* bar, std::initializer_list<QAction*> items)
+{
+    auto* menu = new QMenu(bar);
+    for (QAction* item : items) {
+        item->setCheckable(true);
+        menu->addAction(item);
+    }
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(bar, &QWidget::customContextMenuRequested, menu,
+                     [bar, menu](const QPoint& at) { menu->popup(bar->mapToGlobal(at)); });
+}
 
 QString defaultPrinterSetup()
 {
@@ -293,13 +308,16 @@ void TRepFormDB::buildToolBar()
         if (row.command >= TDesignCommand::AlignLeft && row.command <= TDesignCommand::SpaceVertically)
             ToolBar->addAction(commands_[row.command]);
     ToolBar->addSeparator();
-    // The filter settings dialog is not part of this program yet: its button is there, disabled.
     SBPropSaveReport = new QToolButton(ToolBar);
     SBPropSaveReport->setObjectName(QStringLiteral("SBPropSaveReport"));
     SBPropSaveReport->setText(QStringLiteral("Propiedades"));
     SBPropSaveReport->setToolTip(QStringLiteral("Propiedades Guardar Reporte"));
-    SBPropSaveReport->setEnabled(false);
     ToolBar->addWidget(SBPropSaveReport);
+    // SBPropSaveReportClick: the dialog changes the global settings in place; nothing of it is kept.
+    connect(SBPropSaveReport, &QToolButton::clicked, this, [this] {
+        auto dialog = std::make_unique<TfrmProperties>(*JxQRFilters, this);
+        dialog->ShowModal();
+    });
     button("SpeedButton7", "Salir", "Salir del diseñador de reportes", &TRepFormDB::ExitMIClick);
 }
 
@@ -370,14 +388,10 @@ void TRepFormDB::buildPropertyPanel()
     connect(AllComboBox, &QComboBox::activated, this, &TRepFormDB::AllComboBoxChange);
     connect(FrameSpeedButton, &QToolButton::clicked, this, &TRepFormDB::FrameSpeedButtonClick);
 
-    PropertyPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
     propTop_ = vcl::MakeAction(this, {QStringLiteral("PropMenuTop"), QStringLiteral("Arriba")});
     propBottom_ = vcl::MakeAction(this, {QStringLiteral("PropMenuBottom"), QStringLiteral("Abajo")});
     propVisible_ = vcl::MakeAction(this, {QStringLiteral("Visible1"), QStringLiteral("Visible")});
-    for (QAction* a : {propTop_, propBottom_, propVisible_}) {
-        a->setCheckable(true);
-        PropertyPanel->addAction(a);
-    }
+    setPopupMenu(PropertyPanel, {propTop_, propBottom_, propVisible_});
     propTop_->setChecked(true);
     propVisible_->setChecked(true);
     connect(propTop_, &QAction::triggered, this, &TRepFormDB::PropMenuTopClick);
@@ -395,10 +409,14 @@ void TRepFormDB::buildElementPanel()
     elementGroup_ = new QButtonGroup(this);
     elementGroup_->setExclusive(true);
     auto* watcher = new ShiftWatcher(QRepDesigner1, this);
+    ElementPanel->setIconSize(QSize(24, 24));
+    // The buttons show their glyphs only; the text stays for tool tips and accessibility.
     normalButton_ = new QToolButton(ElementPanel);
     normalButton_->setObjectName(QStringLiteral("NormalSpeedButton"));
-    normalButton_->setText(QStringLiteral("Sel"));
-    normalButton_->setToolTip(QStringLiteral("Selecciona/mover elemento"));
+    normalButton_->setText(QStringLiteral("Selecciona/mover elemento"));
+    normalButton_->setToolTip(normalButton_->text());
+    normalButton_->setIcon(qrd::ElementIcon(TDesignState::Select));
+    normalButton_->setIconSize(ElementPanel->iconSize());
     normalButton_->setCheckable(true);
     normalButton_->setChecked(true);
     elementGroup_->addButton(normalButton_);
@@ -407,8 +425,10 @@ void TRepFormDB::buildElementPanel()
     for (const ElementRow& row : elementRows) {
         auto* button = new QToolButton(ElementPanel);
         button->setObjectName(QLatin1String(row.button));
-        button->setText(QString::fromUtf8(row.caption));
+        button->setText(QString::fromUtf8(row.hint));
         button->setToolTip(QString::fromUtf8(row.hint));
+        button->setIcon(qrd::ElementIcon(row.state));
+        button->setIconSize(ElementPanel->iconSize());
         button->setStatusTip(QString::fromUtf8(row.hint));
         button->setCheckable(true);
         button->installEventFilter(watcher);
@@ -417,15 +437,11 @@ void TRepFormDB::buildElementPanel()
         elementButtons_[row.state] = button;
         connect(button, &QToolButton::clicked, this, [this, state = row.state] { placeElement(state); });
     }
-    ElementPanel->setContextMenuPolicy(Qt::ActionsContextMenu);
     elementTop_ = vcl::MakeAction(this, {QStringLiteral("TopElementPanelMI"), QStringLiteral("Arriba")});
     elementLeft_ =
         vcl::MakeAction(this, {QStringLiteral("LeftElementPanelMI"), QStringLiteral("Izquierda")});
     elementVisible_ = vcl::MakeAction(this, {QStringLiteral("ElementVisibleMI"), QStringLiteral("Visible")});
-    for (QAction* a : {elementTop_, elementLeft_, elementVisible_}) {
-        a->setCheckable(true);
-        ElementPanel->addAction(a);
-    }
+    setPopupMenu(ElementPanel, {elementTop_, elementLeft_, elementVisible_});
     elementLeft_->setChecked(true);
     elementVisible_->setChecked(true);
     connect(elementTop_, &QAction::triggered, this, &TRepFormDB::TopElementPanelMIClick);

@@ -62,10 +62,11 @@ TEST_P(AperturaDeReporte, FillsTheBoxTheListsAndTheCaptionsAndLeavesTheQueryClos
     EXPECT_EQ(window_->Panel4->text(), "0");
     EXPECT_TRUE(window_->DBQbe1->isEnabled());
     EXPECT_TRUE(window_->ActNuevaGrafica->isEnabled());
-    // The demo user may modify: design and wizard open with the statement. The Word merge is not built.
+    // The demo user may modify: design and wizard open with the statement. The Word merge only with
+    // the report that has a Word template.
     EXPECT_TRUE(window_->ActDesign->isEnabled());
     EXPECT_TRUE(window_->ActShazam->isEnabled());
-    EXPECT_FALSE(window_->ActCombiWord->isEnabled());
+    EXPECT_EQ(window_->ActCombiWord->isEnabled(), c.codMenu == 114);
 }
 
 INSTANTIATE_TEST_SUITE_P(

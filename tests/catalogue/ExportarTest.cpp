@@ -466,7 +466,7 @@ TEST_F(ExportarTest, EachExcelActionFollowsItsOwnResult)
         SCOPED_TRACE(int(&caso - casos));
         EXPECT_EQ(window_->ActExpExcel1->isEnabled(), caso.excel1);
         EXPECT_EQ(window_->ActExpExcel2->isEnabled(), caso.excel2);
-        EXPECT_FALSE(window_->ActExpExcel3->isEnabled()); // the export by rows is not built
+        EXPECT_EQ(window_->ActExpExcel3->isEnabled(), caso.excel1); // the catalogue result too
         for (TableFormat formato : {TableFormat::Text, TableFormat::DBase, TableFormat::Paradox})
             EXPECT_TRUE(accionDe(formato)->isEnabled());
     }

@@ -178,10 +178,6 @@ TEST_F(Ganchos, StartUpStateOfTheHookActions)
     EXPECT_TRUE(window_->ActCalculadora->isEnabled());
     EXPECT_TRUE(window_->ActAcercaDe->isEnabled());
     EXPECT_FALSE(window_->ActNuevaGrafica->isEnabled());
-    // What the start-up leaves disabled is the result's to enable, not the list of unbuilt work.
-    window_->ActNuevaGrafica->setEnabled(true);
-    window_->PDeshabilitarNoConstruidas();
-    EXPECT_TRUE(window_->ActNuevaGrafica->isEnabled());
 }
 
 TEST_F(Ganchos, LogoAndMenuShowTheAboutBox)

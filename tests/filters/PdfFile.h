@@ -2,9 +2,10 @@
 // Reading back a PDF file the writer made: its objects by number, a content stream, and the verdicts
 // of the independent tools (qpdf, poppler's pdfinfo, pdffonts, pdftotext).
 
+#include "RunTool.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -45,16 +46,6 @@ struct PdfFile {
         return bytes.mid(start, end - start);
     }
 };
-
-// A tool's standard output, or "<tool failed>" with its error output.
-inline QString RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000)) return QStringLiteral("<%1 did not run>").arg(program);
-    if (exitCode) *exitCode = process.exitCode();
-    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
-}
 
 // qpdf --check's verdict: empty when the file passes.
 inline QString QpdfProblems(const QString& fileName)

@@ -3,6 +3,7 @@
 // texts in order and the positions of words.
 
 #include "PdfFile.h"
+#include "PdfWords.h"
 #include "platform/report/DemoDatabase.h"
 
 #include "filters/JxQrPdf.h"
@@ -13,36 +14,9 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 namespace
 {
-
-struct Word {
-    QString text;
-    double xMin, yMin, xMax, yMax;
-};
-
-// The words of the first page as pdftotext -bbox gives them.
-QList<Word> firstPageWords(const QString& file)
-{
-    const QString html = RunTool(QStringLiteral("pdftotext"),
-                                 {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                  QStringLiteral("-l"), QStringLiteral("1"), file, QStringLiteral("-")});
-    QList<Word> words;
-    QXmlStreamReader xml(html);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("word"))
-            continue;
-        const QXmlStreamAttributes a = xml.attributes();
-        Word w{QString(), a.value(QLatin1String("xMin")).toDouble(),
-               a.value(QLatin1String("yMin")).toDouble(), a.value(QLatin1String("xMax")).toDouble(),
-               a.value(QLatin1String("yMax")).toDouble()};
-        w.text = xml.readElementText();
-        words << w;
-    }
-    return words;
-}
 
 double points(double reportUnits)
 {

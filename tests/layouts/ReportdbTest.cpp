@@ -101,7 +101,7 @@ TEST_F(ReportdbTest, CreationShowsTheSamplePageAndSetsTheExportSettings)
     EXPECT_EQ(form->QuickReport->BandCount(), 0);
     EXPECT_EQ(form->QuickReport->ControlCount(), 9); // picture, title, five instructions, two notes
     EXPECT_FALSE(form->QRepDesigner1->Modified());
-    EXPECT_FALSE(form->SBPropSaveReport->isEnabled());
+    EXPECT_TRUE(form->SBPropSaveReport->isEnabled());
     EXPECT_EQ(GlobalExportSettings->VisibleFilters(), TJxQRVisibleFilters::All().Without(fkRTF));
     EXPECT_EQ(GlobalExportSettings->RTF().ExportImageFormat(), ifBMP);
     EXPECT_FALSE(GlobalExportSettings->RTF().OptimizeBackgroundPainting());

@@ -3,6 +3,7 @@
 #include "platform/vcl/Forms.h"
 
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QLocale>
 
@@ -153,9 +154,9 @@ void TDBGrid::SetDataSource(TDataSource* source)
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         TDataSet* ds = source_->DataSet();
         if (syncing_ || !current.isValid() || !ds || !ds->Active()) return;
-        syncing_ = true;
+        // A refused post of the record being left raises here; the grid must keep following.
+        const QScopedValueRollback<bool> syncing(syncing_, true);
         ds->SetRecNo(current.row() + 1);
-        syncing_ = false;
     });
     connect(source, &TDataSource::dataEvent, this, [this](TDataEvent event) {
         if (event == TDataEvent::deScrolled) followDataSet();

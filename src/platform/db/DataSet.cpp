@@ -442,6 +442,7 @@ void TDataSet::checkCanModify() const
 void TDataSet::checkBrowseMode()
 {
     if (!editing()) return;
+    NotifyLinks(TDataEvent::deUpdateRecord);
     if (modified_)
         Post();
     else
@@ -513,6 +514,7 @@ void TDataSet::beginNewRecord(bool append)
 void TDataSet::Post()
 {
     if (!editing()) return;
+    NotifyLinks(TDataEvent::deUpdateRecord);
     if (BeforePost) BeforePost(this);
     for (const auto& field : fields_)
         if (field->Required() && buffer_[static_cast<size_t>(field->Index())].isNull())

@@ -46,7 +46,8 @@ enum TLocateOption { loNone = 0, loCaseInsensitive = 1, loPartialKey = 2 };
 class TDataSet;
 
 // What a data set tells the controls bound to it.
-enum class TDataEvent { deOpened, deClosed, deScrolled, deStateChanged, deDataChanged };
+// deUpdateRecord: a post is about to happen; a control writes the value it still holds.
+enum class TDataEvent { deOpened, deClosed, deScrolled, deStateChanged, deDataChanged, deUpdateRecord };
 
 // A control's tie to a data set (grids, navigators, data sources). The data set does not own it.
 class TDataLink {

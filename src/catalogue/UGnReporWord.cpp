@@ -1,0 +1,237 @@
+// Word merge: the result rows as the merge data file of the report's template, the template opened
+// with the desktop's word processor; and the actions of the exchange of report definitions.
+#include "catalogue/UGnRepor.h"
+
+#include "catalogue/UBProgre.h"
+#include "exchange/UGExpImp.h"
+#include "platform/db/DBControls.h"
+#include "platform/db/Query.h"
+#include "platform/files/PendingFiles.h"
+#include "platform/report/Expr.h"
+#include "platform/suite/ExcelExport.h"
+#include "platform/vcl/Ansi.h"
+#include "platform/vcl/Config.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Exception.h"
+#include "platform/vcl/FileDialogs.h"
+#include "platform/vcl/Forms.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <langinfo.h>
+
+#include <memory>
+
+namespace
+{
+
+// The separator of the workstation's short date format (the C library's LC_TIME).
+QChar separadorFecha()
+{
+    const char* formato = nl_langinfo(D_FMT);
+    for (const char* c = formato; c && *c; ++c)
+        if (*c == '%' && c[1]) {
+            ++c;
+        } else if (*c != ' ') {
+            return QChar::fromLatin1(*c);
+        }
+    return QLatin1Char('/');
+}
+
+// "#.##.00": four digits after the separator, none before it for a value below 1.
+QString numeroCombinacion(double valor)
+{
+    const QString fijo = QString::number(std::abs(valor), 'f', 4);
+    const qsizetype punto = fijo.indexOf(QLatin1Char('.'));
+    const QString entero = fijo.left(punto);
+    const bool cero = fijo == QLatin1String("0.0000");
+    return (valor < 0 && !cero ? QStringLiteral("-") : QString()) +
+           (entero == QLatin1String("0") ? QString() : entero) + qr::DecimalSeparator() +
+           fijo.mid(punto + 1);
+}
+
+// "dd/mm/yyyy " with the workstation's separator; a time alone has the zero date.
+QString fechaCombinacion(const QDateTime& valor, const QChar separador)
+{
+    const QDate dia = valor.date().isValid() ? valor.date() : QDate(1899, 12, 30);
+    const auto cifras = [](int valor, int ancho) {
+        return QString::number(valor).rightJustified(ancho, u'0');
+    };
+    return cifras(dia.day(), 2) + separador + cifras(dia.month(), 2) + separador + cifras(dia.year(), 4) +
+           QLatin1Char(' ');
+}
+
+// A tab or a line break inside a value would move every later value of the row, or start a row.
+QString sinSeparadores(QString texto)
+{
+    for (QChar& c : texto)
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
+    return texto;
+}
+
+// A field of the current record as the merge file holds it. Binary values have no text form.
+QString textoCombinacion(const db::TField& campo, const QChar separador)
+{
+    if (campo.IsNull()) return QString();
+    using db::TFieldType;
+    switch (campo.DataType()) {
+    case TFieldType::ftString:
+    case TFieldType::ftMemo:
+        return sinSeparadores(campo.AsString());
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+        return QString::number(campo.AsInteger());
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+        return numeroCombinacion(campo.AsFloat());
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime:
+        return fechaCombinacion(campo.AsDateTime(), separador);
+    case TFieldType::ftTime:
+        return fechaCombinacion(QDateTime(QDate(), campo.Value().toTime()), separador);
+    case TFieldType::ftBoolean:
+        return campo.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return QString();
+    }
+}
+
+QByteArray lineaCabecera(const db::TDataSet& dataSet)
+{
+    QStringList titulos;
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        titulos << sinSeparadores(dataSet.Fields(i)->DisplayLabel());
+    return vcl::ToAnsi(titulos.join(QLatin1Char('\t'))) + "\r\n";
+}
+
+QByteArray lineaDatos(const db::TDataSet& dataSet, const QChar separador)
+{
+    QStringList valores;
+    for (int i = 0; i < dataSet.FieldCount(); ++i)
+        valores << textoCombinacion(*dataSet.Fields(i), separador);
+    return vcl::ToAnsi(valores.join(QLatin1Char('\t'))) + "\r\n";
+}
+
+void escribir(QSaveFile& archivo, const QByteArray& bytes)
+{
+    if (archivo.write(bytes) != bytes.size())
+        throw Exception(files::WriteErrorText(archivo.fileName(), archivo.errorString()));
+}
+
+bool esDocumento(const QString& archivo)
+{
+    static const QStringList tipos = {QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("dot"),
+                                      QStringLiteral("dotx"), QStringLiteral("rtf"),  QStringLiteral("odt"),
+                                      QStringLiteral("ott")};
+    return tipos.contains(QFileInfo(archivo).suffix(), Qt::CaseInsensitive);
+}
+
+QString campoReporte(const db::TDataSet& reportes, const char* nombre)
+{
+    if (!reportes.Active() || reportes.IsEmpty()) return QString();
+    return reportes.FieldByName(QLatin1String(nombre))->AsString().trimmed();
+}
+
+} // namespace
+
+void TFrmGnRepor::PCrearWord()
+{
+    SvDlgWord = new vcl::TSaveDialog(this);
+    SvDlgWord->setObjectName(QStringLiteral("SvDlgWord"));
+    SvDlgWord->Title = QStringLiteral("Guarda Archivo de Datos Como");
+    SvDlgWord->Filter = QStringLiteral("Documento Word de Datos|*.doc|Todos los archivos|*.*");
+    const std::pair<QAction*, void (TFrmGnRepor::*)()> acciones[] = {
+        {ActCombiWord, &TFrmGnRepor::ActCombiWordExecute},
+        {ActPrepararWord, &TFrmGnRepor::ActPrepararWordExecute},
+        {ActExportarReportes, &TFrmGnRepor::ActExportarReportesExecute},
+        {ActImportarReportes, &TFrmGnRepor::ActImportarReportesExecute}};
+    for (const auto& [accion, manejador] : acciones)
+        connect(accion, &QAction::triggered, this,
+                [this, manejador = manejador] { vcl::Guarded([&] { (this->*manejador)(); }); });
+}
+
+void TFrmGnRepor::ActCombiWordExecute()
+{
+    const QString datos = campoReporte(*QryRmenu, "pla_exce");
+    if (datos.isEmpty()) throw Exception(QStringLiteral("El reporte no tiene Archivo de Datos de Word."));
+    // Word is not started on the rows of a writing the user stopped.
+    if (!PGenerarArchivoDatos(vcl::LocalPath(datos))) return;
+    PAbrirWord(campoReporte(*QryRmenu, "pla_word"));
+}
+
+void TFrmGnRepor::ActPrepararWordExecute()
+{
+    if (!SvDlgWord->Execute() || SvDlgWord->FileName.isEmpty()) return;
+    QString archivo = SvDlgWord->FileName;
+    if (QFileInfo(archivo).suffix().isEmpty()) archivo += QStringLiteral(".doc");
+    if (QFileInfo::exists(archivo) && MessageDlg(archivo + QStringLiteral("Ya Existe. Desea Reemplazarlo."),
+                                                 mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    PGenerarArchivoDatos(archivo);
+}
+
+bool TFrmGnRepor::PGenerarArchivoDatos(const QString& archivo)
+{
+    db::TDataSet* resultado = dtsFrm->DataSet();
+    // A closed result holds the stored statement without the criteria: it has no rows to merge, and
+    // creating the file first would destroy the merge file that is there.
+    if (!resultado || !resultado->Active())
+        throw Exception(QStringLiteral("No Hay Resultado Para Exportar. Ejecute Primero la Consulta."));
+    const auto progreso = std::make_unique<TFrmProgreso>(this);
+    const auto cerrar = qScopeGuard([&progreso] { progreso->PTerminar(); });
+    // The rows go to a temporary file beside the target, which replaces it only once written.
+    QSaveFile datos(archivo);
+    if (!datos.open(QIODevice::WriteOnly))
+        throw Exception(files::WriteErrorText(archivo, datos.errorString()));
+    escribir(datos, lineaCabecera(*resultado));
+    progreso->PIniciar();
+    const int total = resultado->RecordCount();
+    const QChar separador = separadorFecha();
+    int conteo = 0;
+    resultado->First();
+    while (!resultado->Eof() && !gCancelado) {
+        escribir(datos, lineaDatos(*resultado, separador));
+        resultado->Next();
+        ++conteo;
+        progreso->PActualizar(QStringLiteral("Procesando Archivo de Datos ..."), total, conteo);
+    }
+    const bool cancelado = gCancelado;
+    if (!datos.commit()) throw Exception(files::WriteErrorText(archivo, datos.errorString()));
+    progreso->PTerminar();
+    ShowMessage(QStringLiteral("Proceso : Export Archivo de Datos Finalizada."));
+    return !cancelado;
+}
+
+void TFrmGnRepor::PAbrirWord(const QString& documento)
+{
+    const QString local = vcl::LocalPath(documento);
+    if (documento.isEmpty() || !QFileInfo(local).isFile())
+        throw Exception(QStringLiteral("El archivo ") + documento + QStringLiteral(" no existe."));
+    // The desktop would run a program or a launcher handed to it; a template is a document.
+    if (!esDocumento(local))
+        throw Exception(QStringLiteral("El archivo ") + documento +
+                        QStringLiteral(" no es un documento de Word."));
+    // The desktop opener that every workbook of the program goes through: the file itself is
+    // handed over, never a command line.
+    const suite::TvxExcelExport abridor;
+    if (!abridor.Opener || !abridor.Opener(local))
+        throw Exception(QStringLiteral("No se pudo abrir el archivo ") + documento +
+                        QStringLiteral(" con el procesador de textos."));
+}
+
+void TFrmGnRepor::ActExportarReportesExecute()
+{
+    const auto ventana = std::make_unique<TFrmExport>(this);
+    ventana->PExportar();
+}
+
+void TFrmGnRepor::ActImportarReportesExecute()
+{
+    const auto ventana = std::make_unique<TFrmExport>(this);
+    ventana->PImportar();
+}
