@@ -5,6 +5,7 @@
 #include "platform/vcl/Ansi.h"
 #include "platform/vcl/Exception.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 
@@ -232,7 +233,10 @@ DbfWriter::DbfWriter(const QString& fileName, const QList<FieldDef>& fields)
     if (!table_.open(QIODevice::WriteOnly)) throw Exception(WriteErrorText(fileName, table_.errorString()));
     writeOrFail(table_, header());
     if (hasMemo_) {
-        memo_.setFileName(pending().Add(CompanionFile(fileName, QStringLiteral("DBT"))));
+        // LibreOffice looks for the memo file only under the lower-case extension; an older
+        // companion in another case goes as stale at commit.
+        const QFileInfo table(fileName);
+        memo_.setFileName(pending().Add(table.dir().filePath(table.completeBaseName() + QStringLiteral(".dbt"))));
         if (!memo_.open(QIODevice::WriteOnly))
             throw Exception(WriteErrorText(fileName, memo_.errorString()));
         writeOrFail(memo_, memoHeader());

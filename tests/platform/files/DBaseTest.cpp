@@ -2,6 +2,7 @@
 // and malformed files.
 
 #include "FilesFixture.h"
+#include "support/Office.h"
 
 #include "platform/files/DBase.h"
 
@@ -65,6 +66,28 @@ TEST_F(DBaseTest, MemoOf3000CharactersAndAccentsReadBackByDbfread)
     EXPECT_EQ(back[0][2].toString(), memo);
     EXPECT_EQ(back[0][1].toString(), QStringLiteral("Año ñandú €"));
     EXPECT_FALSE(back[1][2].isValid());
+}
+
+// The program users open a dBase table with: LibreOffice finds the memo file (it looks for it under
+// ".dbt" only, also beside an upper-case ".DBF") and reads the text as Windows-1252 when told so.
+TEST_F(DBaseTest, LibreOfficeReadsTheTableWithItsMemos)
+{
+    if (OfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString memo = QStringLiteral("Observación de ñandú € ").repeated(130); // 2,990 characters
+    const QString file = path("EXPORTE.DBF");
+    WriteAll(path("EXPORTE.DBT"), "an older memo file, stale once the new table is in place");
+    WriteTable(TableFormat::DBase, file, {{"Cod", Kind::Integer}, {"Nombre", Kind::String, 20}, {"Obs", Kind::Memo}},
+               {{7, QStringLiteral("Muñoz"), memo}, {8, QStringLiteral("Peña"), QVariant()}});
+    EXPECT_TRUE(QFile::exists(path("EXPORTE.dbt")));
+    EXPECT_FALSE(QFile::exists(path("EXPORTE.DBT")));
+    QString error;
+    const QString csv = ConvertWithOffice(file, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                          path("."), &error, QStringLiteral("dBase:1"));
+    ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
+    const QStringList lines = QString::fromUtf8(ReadAll(csv)).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].trimmed().toStdString(), (QStringLiteral("7,Muñoz,") + memo.trimmed()).toStdString());
+    EXPECT_EQ(lines[2].trimmed().toStdString(), "8,Peña,");
 }
 
 TEST_F(DBaseTest, TableWithoutMemoIsLevelThreeWithoutMemoFile)
