@@ -46,6 +46,8 @@ PGconn* PostgresConnection(const QSqlDatabase& connection)
 
 void TPgResult::Clear()
 {
+    PQclear(whole_);
+    whole_ = nullptr;
     columns_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
@@ -81,8 +83,7 @@ void TPgResult::Run(PGconn* connection, const QByteArray& statement,
             break;
         case PGRES_TUPLES_OK:
             if (!hasRows_) readColumns(result);
-            rows_.reserve(rows_.size() + static_cast<size_t>(PQntuples(result)));
-            for (int row = 0; row < PQntuples(result); ++row) appendRow(result, row);
+            if (reading == TReading::whole && rows_.empty()) std::swap(whole_, guard.result);
             rowsAffected_ = RowCount();
             break;
         case PGRES_COMMAND_OK:
@@ -162,13 +163,21 @@ void TPgResult::appendRow(const PGresult* result, int row)
     rows_.push_back(stored);
 }
 
+int TPgResult::RowCount() const
+{
+    return whole_ ? PQntuples(whole_) : static_cast<int>(rows_.size());
+}
+
 bool TPgResult::IsNull(int row, int column) const
 {
+    if (whole_) return PQgetisnull(whole_, row, column) == 1;
     return (endMark(rows_[static_cast<size_t>(row)], column) & kNullMark) != 0;
 }
 
 std::string_view TPgResult::Text(int row, int column) const
 {
+    if (whole_)
+        return {PQgetvalue(whole_, row, column), static_cast<size_t>(PQgetlength(whole_, row, column))};
     const char* start = rows_[static_cast<size_t>(row)];
     const quint32 end = endMark(start, column) & ~kNullMark;
     const quint32 begin = column == 0 ? 0 : endMark(start, column - 1) & ~kNullMark;

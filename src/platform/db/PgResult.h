@@ -34,6 +34,7 @@ public:
     };
 
     TPgResult() = default;
+    ~TPgResult() { Clear(); }
     TPgResult(const TPgResult&) = delete;
     TPgResult& operator=(const TPgResult&) = delete;
 
@@ -52,7 +53,7 @@ public:
     bool HasRows() const { return hasRows_; }
     int RowsAffected() const { return rowsAffected_; }
     const std::vector<TColumn>& Columns() const { return columns_; }
-    int RowCount() const { return static_cast<int>(rows_.size()); }
+    int RowCount() const;
 
     bool IsNull(int row, int column) const;
     // The value's text as the server sent it (empty for NULL).
@@ -64,6 +65,8 @@ private:
     char* allocate(size_t bytes);
 
     std::vector<TColumn> columns_;
+    // A result read whole is kept as libpq gave it, rather than copied.
+    PGresult* whole_ = nullptr;
     bool hasRows_ = false;
     int rowsAffected_ = -1;
     // Each row: one uint32 end offset per value (the top bit marks NULL), then the values' bytes.

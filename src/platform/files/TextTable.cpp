@@ -157,13 +157,18 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
         else if (text.size() > c.width)
             invalid(
                 QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(text.size()).arg(c.width));
-        line += '"';
+        // Room for every character doubled and the two quotes, cut to what was written.
+        const qsizetype start = line.size();
+        line.resize(start + 2 * text.size() + 2);
+        char* out = line.data() + start;
+        *out++ = '"';
         for (const QChar ch : text) {
-            const int code = vcl::AnsiCode(ch);
-            line += code < 0 ? '?' : static_cast<char>(code);
-            if (code == '"') line += '"';
+            const int code = ch.unicode() < 0x80 ? ch.unicode() : vcl::AnsiCode(ch);
+            *out++ = code < 0 ? '?' : static_cast<char>(code);
+            if (code == '"') *out++ = '"';
         }
-        line += '"';
+        *out++ = '"';
+        line.truncate(out - line.constData());
         return;
     }
     case Kind::SmallInt:
