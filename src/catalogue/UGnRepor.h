@@ -283,8 +283,11 @@ public:
     void ActPrepararWordExecute();
     // Writes the result's rows to the merge data file; false when the user stopped the writing.
     bool PGenerarArchivoDatos(const QString& archivo);
-    // Opens the document with the desktop's word processor.
+    // Starts the word processor of textos.ini ([RUTA] WINWORD) on the document, asking for its path
+    // while it names no file.
     void PAbrirWord(const QString& documento);
+    // Shows the Word path form.
+    void PRutaWord();
     void ActExportarReportesExecute();
     void ActImportarReportesExecute();
 

@@ -1,24 +1,26 @@
 // Word merge: the result rows as the merge data file of the report's template, the template opened
-// with the desktop's word processor; and the actions of the exchange of report definitions.
+// with the word processor of textos.ini; and the actions of the exchange of report definitions.
 #include "catalogue/UGnRepor.h"
 
+#include "catalogue/UArcWord.h"
 #include "catalogue/UBProgre.h"
 #include "exchange/UGExpImp.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Query.h"
 #include "platform/files/PendingFiles.h"
 #include "platform/report/Expr.h"
-#include "platform/suite/ExcelExport.h"
 #include "platform/vcl/Ansi.h"
 #include "platform/vcl/Config.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/IniFiles.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QScopeGuard>
 
@@ -123,12 +125,10 @@ void escribir(QSaveFile& archivo, const QByteArray& bytes)
         throw Exception(files::WriteErrorText(archivo.fileName(), archivo.errorString()));
 }
 
-bool esDocumento(const QString& archivo)
+// The word processor's path as textos.ini holds it (empty when it is not there).
+QString rutaWord()
 {
-    static const QStringList tipos = {QStringLiteral("doc"),  QStringLiteral("docx"), QStringLiteral("dot"),
-                                      QStringLiteral("dotx"), QStringLiteral("rtf"),  QStringLiteral("odt"),
-                                      QStringLiteral("ott")};
-    return tipos.contains(QFileInfo(archivo).suffix(), Qt::CaseInsensitive);
+    return TIniFile(FArchivoTextos()).ReadString(kSeccionRuta, kClaveWord).trimmed();
 }
 
 QString campoReporte(const db::TDataSet& reportes, const char* nombre)
@@ -209,19 +209,32 @@ bool TFrmGnRepor::PGenerarArchivoDatos(const QString& archivo)
 
 void TFrmGnRepor::PAbrirWord(const QString& documento)
 {
+    if (!QFileInfo(vcl::ConfigFolder()).isDir()) PRutaWord();
+    QString programa = vcl::LocalPath(rutaWord());
+    while (programa.isEmpty() || !QFileInfo(programa).isFile()) {
+        if (MessageDlg(QStringLiteral("La ruta del archivo ejecutable de Microsoft Word no existe. "
+                                      "Desea asignarla ahora?"),
+                       mtInformation, mbYes | mbNo) != mrYes)
+            return;
+        PRutaWord();
+        programa = vcl::LocalPath(rutaWord());
+    }
     const QString local = vcl::LocalPath(documento);
-    if (documento.isEmpty() || !QFileInfo(local).isFile())
+    if (documento.trimmed().isEmpty() || !QFileInfo(local).isFile())
         throw Exception(QStringLiteral("El archivo ") + documento + QStringLiteral(" no existe."));
-    // The desktop would run a program or a launcher handed to it; a template is a document.
-    if (!esDocumento(local))
-        throw Exception(QStringLiteral("El archivo ") + documento +
-                        QStringLiteral(" no es un documento de Word."));
-    // The desktop opener that every workbook of the program goes through: the file itself is
-    // handed over, never a command line.
-    const suite::TvxExcelExport abridor;
-    if (!abridor.Opener || !abridor.Opener(local))
-        throw Exception(QStringLiteral("No se pudo abrir el archivo ") + documento +
-                        QStringLiteral(" con el procesador de textos."));
+    // The program itself with the document as its one argument: no shell reads either, and an
+    // absolute path never starts with "-", so the program cannot take it for an option.
+    const QString ejecutable = QFileInfo(programa).absoluteFilePath();
+    if (!QProcess::startDetached(ejecutable, {QFileInfo(local).absoluteFilePath()}))
+        throw Exception(QStringLiteral("No se pudo iniciar el programa ") +
+                        QDir::toNativeSeparators(ejecutable) + QStringLiteral(" con el archivo ") +
+                        documento + QStringLiteral(". Revise la ruta de Microsoft Word en textos.ini."));
+}
+
+void TFrmGnRepor::PRutaWord()
+{
+    const auto forma = std::make_unique<TFrmArchivoWord>(this);
+    forma->ShowModal();
 }
 
 void TFrmGnRepor::ActExportarReportesExecute()

@@ -10,8 +10,6 @@
 #include "platform/suite/NvDBQbe.h"
 #include "platform/suite/NvNavegador.h"
 
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,12 +42,6 @@ const TCampoMenu kCampos[] = {
     {"NOM_CODI", nullptr},   {"PLA_WORD", nullptr},  {"PLA_EXCE", nullptr},
 };
 
-vcl::FileDialogs::Chooser& eligeArchivo()
-{
-    static vcl::FileDialogs::Chooser chooser;
-    return chooser;
-}
-
 bool editando(const db::TDataSet& dataSet)
 {
     return dataSet.State() == db::TDataSetState::dsEdit || dataSet.State() == db::TDataSetState::dsInsert;
@@ -77,40 +69,6 @@ Control* enlazado(Control* control, const char* nombre, db::TDataSource* fuente,
 
 } // namespace
 
-TODFile::TODFile(QWidget* owner) : QObject(owner), owner_(owner) {}
-
-void TODFile::SetChooser(vcl::FileDialogs::Chooser chooser)
-{
-    eligeArchivo() = std::move(chooser);
-}
-
-bool TODFile::Execute()
-{
-    vcl::TSaveDialog patrones(nullptr);
-    patrones.Filter = Filter;
-    const vcl::FileDialogRequest pedido{Title, patrones.FilterList(), 1, FileName, false};
-    QString elegido;
-    if (eligeArchivo()) {
-        const std::optional<vcl::FileDialogAnswer> respuesta = eligeArchivo()(pedido);
-        if (!respuesta) return false;
-        elegido = respuesta->fileName;
-    } else {
-        QFileDialog dialogo(owner_, Title);
-        dialogo.setAcceptMode(QFileDialog::AcceptOpen);
-        dialogo.setFileMode(QFileDialog::ExistingFile);
-        dialogo.setOption(QFileDialog::DontUseNativeDialog);
-        dialogo.setNameFilters(pedido.filters);
-        dialogo.setDefaultSuffix(DefaultExt);
-        dialogo.setSizeGripEnabled(true);
-        if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty()) return false;
-        elegido = dialogo.selectedFiles().constFirst();
-    }
-    const QFileInfo archivo(elegido);
-    if (!archivo.isFile()) return false;
-    FileName = archivo.absoluteFilePath();
-    return true;
-}
-
 TFrmLocal::TFrmLocal(QWidget* parent) : TForm(parent), QrMenu(std::make_unique<db::TLiveQuery>())
 {
     FrmLocal = this;
@@ -123,7 +81,9 @@ TFrmLocal::TFrmLocal(QWidget* parent) : TForm(parent), QrMenu(std::make_unique<d
     DsMenu = new db::TDataSource(this);
     DsMenu->setObjectName(QStringLiteral("DsMenu"));
     DsMenu->SetDataSet(QrMenu.get());
-    ODFile = new TODFile(this);
+    ODFile = new vcl::TOpenDialog(this);
+    ODFile->setObjectName(QStringLiteral("ODFile"));
+    ODFile->DefaultExt = QStringLiteral("Doc");
 
     auto* principal = new QVBoxLayout(this);
     principal->setContentsMargins(0, 0, 0, 0);

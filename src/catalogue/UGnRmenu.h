@@ -31,26 +31,6 @@ class TDBRadioGroup;
 class TLiveQuery;
 } // namespace db
 
-// The pickers' open dialog: a file that exists. Tests answer it through its chooser.
-class TODFile : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TODFile(QWidget* owner);
-
-    QString Title;
-    QString Filter; // caption and patterns in turn, separated by '|'
-    QString DefaultExt = QStringLiteral("Doc");
-    QString FileName;
-
-    // True when an existing file was chosen: FileName holds its full path.
-    bool Execute();
-    static void SetChooser(vcl::FileDialogs::Chooser chooser);
-
-private:
-    QWidget* owner_;
-};
-
 class TFrmLocal : public TForm
 {
     Q_OBJECT
@@ -88,7 +68,8 @@ public:
     QLabel* LblPlan_exce = nullptr;
     db::TDBEdit* DBEPlaExce = nullptr;
     QToolButton* SBDatos = nullptr;
-    TODFile* ODFile = nullptr;
+    // The pickers' open dialog: a file that exists.
+    vcl::TOpenDialog* ODFile = nullptr;
 
     void FormCreate();
     void FormClose();

@@ -1,7 +1,7 @@
 // Export of results from the main window, signed in as a demo user, over a narrowed report of the
 // demo database: the files read back by readers other than this program's, the save dialog, the
 // field chooser, the Excel actions' enabling and failures that must leave nothing behind.
-#include "InicioFixture.h"
+#include "ResultadoFixture.h"
 
 #include "platform/db/DBControls.h"
 #include "platform/db/FileSizeLimit.h"
@@ -56,39 +56,10 @@ const QStringList kTitulos = {"Empresa", "Contrato",    "Identificación", "Apel
 
 const QStringList kTiposArchivo = {"Todos los Archivos (*)", "Texto (*.txt)", "DBase (*.dbf)"};
 
-class ExportarTest : public InicioTest
+class ExportarTest : public ResultadoTest
 {
 protected:
-    void SetUp() override
-    {
-        InicioTest::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_EQ(start({"-C", "UANA", "Pana2024"}), std::nullopt) << texts().join(" | ").toStdString();
-        shown_.clear();
-        vcl::FileDialogs::SetChooser([this](const vcl::FileDialogRequest& request) {
-            requests_.push_back(request);
-            return respuesta_;
-        });
-    }
-
-    void TearDown() override
-    {
-        vcl::FileDialogs::SetChooser({});
-        InicioTest::TearDown();
-    }
-
-    db::TQuery& resultado() { return *window_->Query1; }
-
-    void abrirReporte(const QStringList& sql = kReporteAcotado)
-    {
-        resultado().Close();
-        resultado().SQL() = sql;
-        resultado().Open();
-        for (int i = 0; i < resultado().FieldCount() && i < kTitulos.size(); ++i)
-            resultado().Fields(i)->SetDisplayLabel(kTitulos[i]);
-    }
-
-    void elegir(const QString& nombre) { respuesta_ = vcl::FileDialogAnswer{dir_.filePath(nombre), 1}; }
+    void abrirReporte(const QStringList& sql = kReporteAcotado) { abrir(sql, kTitulos); }
 
     QAction* accionDe(TableFormat formato) const
     {
@@ -118,9 +89,6 @@ protected:
         accion->trigger();
     }
 
-    QTemporaryDir dir_;
-    std::vector<vcl::FileDialogRequest> requests_;
-    std::optional<vcl::FileDialogAnswer> respuesta_;
     CapturedWorkbooks capturados_;
     QStringList& opened_ = capturados_.Opened;
 };

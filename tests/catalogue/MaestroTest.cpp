@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         CatalogoTest::TearDown();
-        TODFile::SetChooser({});
+        vcl::TOpenDialog::SetChooser({});
         if (qEnvironmentVariableIsEmpty("PGHOST")) return;
         if (concedido_) admin({"revoke delete on gn_rmenu from nuvrel_catalogo"});
         admin({"drop trigger if exists maestro_falla on gn_rmenu",
@@ -294,7 +294,7 @@ TEST_F(MaestroTest, LosArchivosDelReporte)
     ASSERT_GT(archivo.size(), 40);
     std::vector<vcl::FileDialogRequest> pedidos;
     bool elegir = true;
-    TODFile::SetChooser([&](const vcl::FileDialogRequest& pedido) -> std::optional<vcl::FileDialogAnswer> {
+    vcl::TOpenDialog::SetChooser([&](const vcl::FileDialogRequest& pedido) -> std::optional<vcl::FileDialogAnswer> {
         pedidos.push_back(pedido);
         if (!elegir) return std::nullopt;
         return vcl::FileDialogAnswer{archivo, 1};

@@ -1,26 +1,32 @@
 // Word merge from the main window, signed in as a demo user: the bytes of the merge data file, the
-// template handed to the desktop opener, the messages of a missing template, a closed result, a
-// stopped and a failed writing; and the actions of the exchange of report definitions.
-#include "InicioFixture.h"
+// word processor of textos.ini started on the template (a script that keeps its arguments), the
+// Word path form and what it writes, the messages of a missing template, a closed result, a stopped
+// and a failed writing; and the actions of the exchange of report definitions.
+#include "ResultadoFixture.h"
 
+#include "catalogue/UArcWord.h"
 #include "catalogue/UBProgre.h"
 #include "exchange/UGExpImp.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/FileSizeLimit.h"
-#include "platform/db/Query.h"
 #include "platform/files/FilesFixture.h"
 #include "platform/suite/ReadWorkbook.h"
-#include "platform/vcl/FileDialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
-#include <optional>
+#include <deque>
 
 using namespace files::testing;
 
@@ -41,6 +47,9 @@ const QStringList kTitulosTipos = {"Entero", "Grande", "Flotante", "Medio",     
                                    "Texto",  "Fijo",   "Memo",     "Fecha y hora", "Fecha",
                                    "Hora",   "Lógico", "Binario",  "Nulo"};
 
+const QString kPregunta =
+    "La ruta del archivo ejecutable de Microsoft Word no existe. Desea asignarla ahora?";
+
 void copiarCarpeta(const QString& desde, const QString& hasta)
 {
     QDir().mkpath(hasta);
@@ -55,47 +64,40 @@ void copiarCarpeta(const QString& desde, const QString& hasta)
     }
 }
 
-class WordTest : public InicioTest
+class WordTest : public ResultadoTest
 {
 protected:
     void SetUp() override
     {
-        // A configuration folder of the test's own, where the report's c:\nuvrel\version paths land.
+        // A configuration folder of the test's own, where the report's c:\nuvrel\version paths land,
+        // whose textos.ini names the recording word processor.
         previousConfig_ = qgetenv("NUVREL_CONFIG");
         if (previousConfig_.isEmpty()) GTEST_FAIL() << "start the demo server: scripts/pg start";
         copiarCarpeta(QString::fromUtf8(previousConfig_), config_.path());
         qputenv("NUVREL_CONFIG", config_.path().toUtf8());
-        InicioTest::SetUp();
+        WriteAll(programa(), "#!/bin/sh\n"
+                             "out=\"$(dirname \"$0\")/argumentos\"\n"
+                             "{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"$out.tmp\"\n"
+                             "mv \"$out.tmp\" \"$out\"\n");
+        QFile(programa()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        WriteAll(textos(), ("[RUTA]\r\nWINWORD=" + programa() + "\r\n").toUtf8());
+        ResultadoTest::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(start({"-C", "UANA", "Pana2024"}), std::nullopt) << texts().join(" | ").toStdString();
-        shown_.clear();
         vcl::MessageBoxes::SetAnswerer([this](const vcl::MessageRecord& box) {
             shown_.push_back(box);
-            if (onBox_) onBox_(box);
-            return box.buttons & mbYes ? respuestaSiNo_ : int(mrOk);
-        });
-        vcl::FileDialogs::SetChooser([this](const vcl::FileDialogRequest& request) {
-            requests_.push_back(request);
-            return respuesta_;
+            if (!(box.buttons & mbYes)) return int(mrOk);
+            if (respuestas_.empty()) return respuestaSiNo_;
+            const int respuesta = respuestas_.front();
+            respuestas_.pop_front();
+            return respuesta;
         });
     }
 
     void TearDown() override
     {
-        vcl::FileDialogs::SetChooser({});
-        InicioTest::TearDown();
+        vcl::TOpenDialog::SetChooser({});
+        ResultadoTest::TearDown();
         qputenv("NUVREL_CONFIG", previousConfig_);
-    }
-
-    db::TQuery& resultado() { return *window_->Query1; }
-
-    void abrir(const QStringList& sql, const QStringList& titulos)
-    {
-        resultado().Close();
-        resultado().SQL() = sql;
-        resultado().Open();
-        for (int i = 0; i < resultado().FieldCount() && i < titulos.size(); ++i)
-            resultado().Fields(i)->SetDisplayLabel(titulos[i]);
     }
 
     // The catalogue's report whose template is c:\nuvrel\version\carta.doc and whose merge data
@@ -111,14 +113,26 @@ protected:
               {"Nombres", "Apellidos", "Cédula"});
     }
 
-    void elegir(const QString& nombre) { respuesta_ = vcl::FileDialogAnswer{dir_.filePath(nombre), 1}; }
     QString enConfig(const QString& nombre) const { return QDir(config_.path()).filePath(nombre); }
+    QString textos() const { return enConfig("textos.ini"); }
+    QString programa() const { return bin_.filePath("procesador de textos"); }
+    QString argumentosGuardados() const { return bin_.filePath("argumentos"); }
+
+    // The arguments the word processor was started with, once it has written them; empty when it was
+    // not started within ten seconds.
+    QStringList argumentos() const
+    {
+        const QDeadlineTimer plazo(10000);
+        while (!QFileInfo::exists(argumentosGuardados()) && !plazo.hasExpired())
+            QThread::msleep(20);
+        const QString texto = QString::fromUtf8(ReadAll(argumentosGuardados()));
+        return texto.split('\n', Qt::SkipEmptyParts);
+    }
 
     QByteArray previousConfig_;
     QTemporaryDir config_;
-    QTemporaryDir dir_;
-    std::vector<vcl::FileDialogRequest> requests_;
-    std::optional<vcl::FileDialogAnswer> respuesta_;
+    QTemporaryDir bin_;
+    std::deque<int> respuestas_;
     int respuestaSiNo_ = mrYes;
     CapturedWorkbooks abiertos_;
 };
@@ -136,7 +150,7 @@ TEST_F(WordTest, MergeFileIsAnsiTextWithTabsCrLfAndTheCaptionsFirst)
               QStringList({"Documento Word de Datos (*.doc)", "Todos los archivos (*)"}));
     EXPECT_EQ(texts(), QStringList{"Proceso : Export Archivo de Datos Finalizada."});
     EXPECT_EQ(FrmProgreso, nullptr);
-    EXPECT_TRUE(abiertos_.Opened.isEmpty()); // preparing a file starts no word processor
+    EXPECT_FALSE(QFileInfo::exists(argumentosGuardados())); // preparing a file starts no word processor
     const QByteArray esperado =
         "Entero\tGrande\tFlotante\tMedio\tDecimal\tTexto\tFijo\tMemo\tFecha y hora\tFecha\tHora\tL\xF3gico\t"
         "Binario\tNulo\r\n"
@@ -165,7 +179,7 @@ TEST_F(WordTest, PreparingOverAnExistingFileAsksFirst)
     EXPECT_TRUE(ReadAll(dir_.filePath("viejo.doc")).startsWith("Entero\t"));
 }
 
-TEST_F(WordTest, CombinationWritesTheReportsDataFileAndOpensItsTemplate)
+TEST_F(WordTest, CombinationWritesTheReportsDataFileAndStartsTheWordProcessorOnItsTemplate)
 {
     WriteAll(enConfig("carta.doc"), "plantilla");
     abrirCarta();
@@ -173,7 +187,8 @@ TEST_F(WordTest, CombinationWritesTheReportsDataFileAndOpensItsTemplate)
     window_->ActCombiWord->trigger();
 
     EXPECT_EQ(texts(), QStringList{"Proceso : Export Archivo de Datos Finalizada."});
-    EXPECT_EQ(abiertos_.Opened, QStringList{enConfig("carta.doc")});
+    EXPECT_EQ(argumentos(), QStringList({"1", enConfig("carta.doc")}));
+    EXPECT_TRUE(abiertos_.Opened.isEmpty()); // never the desktop's opener
     const QList<QByteArray> lineas = ReadAll(enConfig("carta_datos.doc")).split('\n');
     ASSERT_EQ(lineas.size(), 12); // the header, ten rows, nothing after the last line end
     EXPECT_EQ(lineas[0], QByteArray("Nombres\tApellidos\tC\xE9"
@@ -183,6 +198,7 @@ TEST_F(WordTest, CombinationWritesTheReportsDataFileAndOpensItsTemplate)
 
 TEST_F(WordTest, MissingTemplateIsToldAfterTheDataFile)
 {
+    QFile::remove(enConfig("carta.doc"));
     abrirCarta();
     window_->ActCombiWord->trigger();
     ASSERT_EQ(shown_.size(), 2u) << texts().join(" | ").toStdString();
@@ -190,18 +206,244 @@ TEST_F(WordTest, MissingTemplateIsToldAfterTheDataFile)
     EXPECT_EQ(vcl::DisplayText(shown_[1].text).trimmed(),
               "El archivo c:\\nuvrel\\version\\carta.doc no existe.");
     EXPECT_TRUE(QFileInfo::exists(enConfig("carta_datos.doc")));
-    EXPECT_TRUE(abiertos_.Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(argumentosGuardados()));
 }
 
-TEST_F(WordTest, ATemplateThatIsNoDocumentIsNotHandedToTheDesktop)
+// What the user meets on the way to the word processor, for each state of textos.ini.
+struct CasoAbrir {
+    const char* nombre;
+    // textos.ini before ("@P" is the recording program); null: there is none.
+    const char* antes;
+    // Answers to the question, in turn.
+    std::vector<int> respuestas;
+    // The path form: what it shows on each showing, and what the user types and whether OK is pressed.
+    std::vector<const char*> muestra;
+    const char* escribe;
+    bool acepta;
+    // textos.ini after; null: as before.
+    const char* despues;
+    bool inicia;
+};
+
+const CasoAbrir kCasosAbrir[] = {
+    {"clave con programa", "[RUTA]\r\nWINWORD=@P\r\n", {}, {}, nullptr, false, nullptr, true},
+    {"sección y clave sin distinguir mayúsculas",
+     "[ruta]\nwinword=@P\n",
+     {},
+     {},
+     nullptr,
+     false,
+     nullptr,
+     true},
+    {"sin textos.ini, No", nullptr, {mrNo}, {}, nullptr, false, nullptr, false},
+    {"clave a ningún archivo, No",
+     "[RUTA]\r\nWINWORD=c:\\Archivos de programa\\WINWORD.EXE\r\n",
+     {mrNo},
+     {},
+     nullptr,
+     false,
+     nullptr,
+     false},
+    {"clave a ningún archivo, Sí y OK",
+     "; rutas de los "
+     "programas\r\n[RUTA]\r\nWINWORD=c:\\Office\\WINWORD.EXE\r\nCALCULADORA=gnome-calculator\r\n"
+     "\r\n[FechaQBE]\r\nORACLE=dd/mm/yyyy\r\n",
+     {mrYes},
+     {"c:\\Office\\WINWORD.EXE"},
+     "@P",
+     true,
+     "; rutas de los programas\r\n[RUTA]\r\nWINWORD=@P\r\nCALCULADORA=gnome-calculator\r\n"
+     "\r\n[FechaQBE]\r\nORACLE=dd/mm/yyyy\r\n",
+     true},
+    {"sin clave, Sí y OK",
+     "[FechaQBE]\nORACLE=dd/mm/yyyy\n",
+     {mrYes},
+     {"winword.exe"},
+     "@P",
+     true,
+     "[FechaQBE]\nORACLE=dd/mm/yyyy\n\n[RUTA]\nWINWORD=@P\n",
+     true},
+    {"sin textos.ini, Sí y OK",
+     nullptr,
+     {mrYes},
+     {"winword.exe"},
+     "@P",
+     true,
+     "[RUTA]\r\nWINWORD=@P\r\n",
+     true},
+    {"Sí y Cancelar, luego No", "[RUTA]\r\nWINWORD=\r\n", {mrYes, mrNo}, {""}, "@P", false, nullptr, false},
+    {"OK con una ruta a ningún archivo pregunta otra vez",
+     nullptr,
+     {mrYes, mrNo},
+     {"winword.exe"},
+     "/no/existe/winword",
+     true,
+     "[RUTA]\r\nWINWORD=/no/existe/winword\r\n",
+     false},
+};
+
+void PrintTo(const CasoAbrir& caso, std::ostream* os)
 {
-    abrirCarta();
-    WriteAll(enConfig("lanzador.desktop"), "[Desktop Entry]\nExec=/bin/false\n");
-    vcl::Guarded([this] { window_->PAbrirWord("c:\\nuvrel\\version\\lanzador.desktop"); });
-    EXPECT_TRUE(abiertos_.Opened.isEmpty());
+    *os << caso.nombre;
+}
+
+class AbrirWord : public WordTest, public ::testing::WithParamInterface<CasoAbrir>
+{
+};
+
+TEST_P(AbrirWord, AsksForThePathWhileItNamesNoFileAndStartsTheProgramOnTheDocument)
+{
+    const CasoAbrir& caso = GetParam();
+    const auto conPrograma = [this](const char* texto) { return QString(texto).replace("@P", programa()); };
+    QFile::remove(textos());
+    if (caso.antes) WriteAll(textos(), conPrograma(caso.antes).toUtf8());
+    const auto leerTextos = [this]() -> std::optional<QByteArray> {
+        if (!QFileInfo::exists(textos())) return std::nullopt;
+        return ReadAll(textos());
+    };
+    const std::optional<QByteArray> antes = leerTextos();
+    // A document whose name could pass for an option, stored as a path of the configuration folder.
+    WriteAll(enConfig("-carta de prueba.doc"), "plantilla");
+    respuestas_.assign(caso.respuestas.begin(), caso.respuestas.end());
+    QStringList mostrados;
+    QTimer usuario;
+    QObject::connect(&usuario, &QTimer::timeout, &context_, [&] {
+        auto* forma = qobject_cast<TFrmArchivoWord*>(QApplication::activeModalWidget());
+        if (!forma) return;
+        EXPECT_EQ(forma, FrmArchivoWord);
+        mostrados << forma->EdtRuta->text();
+        forma->EdtRuta->setText(conPrograma(caso.escribe));
+        (caso.acepta ? forma->BitBtnOk : forma->BitBtnCancelar)->click();
+    });
+    usuario.start(0);
+    const bool sinFallo =
+        vcl::Guarded([this] { window_->PAbrirWord("c:\\Nuvrel\\Version\\-carta de prueba.doc"); });
+    usuario.stop();
+
+    EXPECT_TRUE(sinFallo);
+    QStringList esperados;
+    for (const char* texto : caso.muestra)
+        esperados << conPrograma(texto);
+    EXPECT_EQ(mostrados, esperados);
+    EXPECT_EQ(FrmArchivoWord, nullptr); // freed by each showing
+    ASSERT_EQ(shown_.size(), caso.respuestas.size()) << texts().join(" | ").toStdString();
+    for (const vcl::MessageRecord& caja : shown_) {
+        EXPECT_EQ(caja.text, kPregunta);
+        EXPECT_EQ(caja.type, mtInformation);
+        EXPECT_EQ(caja.buttons, mbYes | mbNo);
+    }
+    EXPECT_EQ(leerTextos(), caso.despues ? conPrograma(caso.despues).toUtf8() : antes);
+    if (caso.inicia)
+        EXPECT_EQ(argumentos(), QStringList({"1", enConfig("-carta de prueba.doc")}));
+    else
+        EXPECT_FALSE(QFileInfo::exists(argumentosGuardados()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, AbrirWord, ::testing::ValuesIn(kCasosAbrir),
+                         [](const ::testing::TestParamInfo<CasoAbrir>& info) {
+                             return "Caso" + std::to_string(info.index);
+                         });
+
+TEST_F(WordTest, AMissingConfigurationFolderShowsThePathFormFirst)
+{
+    const QString carpeta = enConfig("nueva/version");
+    qputenv("NUVREL_CONFIG", carpeta.toUtf8());
+    WriteAll(dir_.filePath("carta.doc"), "plantilla");
+    QString mostrado;
+    QTimer::singleShot(0, &context_, [&] {
+        auto* forma = qobject_cast<TFrmArchivoWord*>(QApplication::activeModalWidget());
+        ASSERT_NE(forma, nullptr);
+        mostrado = forma->EdtRuta->text();
+        forma->EdtRuta->setText(programa());
+        forma->BitBtnOk->click();
+    });
+    window_->PAbrirWord(dir_.filePath("carta.doc"));
+
+    EXPECT_EQ(mostrado, "winword.exe");
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(ReadAll(QDir(carpeta).filePath("textos.ini")),
+              ("[RUTA]\r\nWINWORD=" + programa() + "\r\n").toUtf8());
+    EXPECT_EQ(argumentos(), QStringList({"1", dir_.filePath("carta.doc")}));
+}
+
+TEST_F(WordTest, AProgramThatCannotStartIsTold)
+{
+    const QString noEjecutable = bin_.filePath("winword.exe");
+    WriteAll(noEjecutable, "MZ");
+    WriteAll(textos(), ("[RUTA]\r\nWINWORD=" + noEjecutable + "\r\n").toUtf8());
+    WriteAll(enConfig("carta.doc"), "plantilla");
+    vcl::Guarded([this] { window_->PAbrirWord("c:\\nuvrel\\version\\carta.doc"); });
     ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].type, mtError);
     EXPECT_EQ(vcl::DisplayText(shown_[0].text).trimmed(),
-              "El archivo c:\\nuvrel\\version\\lanzador.desktop no es un documento de Word.");
+              "No se pudo iniciar el programa " + noEjecutable +
+                  " con el archivo c:\\nuvrel\\version\\carta.doc. Revise la ruta de Microsoft Word en "
+                  "textos.ini.");
+}
+
+TEST_F(WordTest, ThePathFormShowsTheKeyAndBrowsesForAnyFile)
+{
+    std::vector<vcl::FileDialogRequest> pedidos;
+    std::optional<vcl::FileDialogAnswer> eleccion;
+    vcl::TOpenDialog::SetChooser([&](const vcl::FileDialogRequest& pedido) {
+        pedidos.push_back(pedido);
+        return eleccion;
+    });
+    for (const auto& [contenido, esperado] :
+         {std::pair<QString, QString>{"[RUTA]\r\nWINWORD=/usr/bin/soffice\r\n", "/usr/bin/soffice"},
+          std::pair<QString, QString>{"[RUTA]\r\nCALCULADORA=gnome-calculator\r\n", "winword.exe"}}) {
+        WriteAll(textos(), contenido.toUtf8());
+        TFrmArchivoWord forma;
+        EXPECT_EQ(forma.windowTitle(), "Ruta de Acceso A WinWord");
+        EXPECT_EQ(forma.size(), QSize(392, 116));
+        EXPECT_EQ(forma.BitBtnCancelar->text(), "Cancelar");
+        forma.show();
+        EXPECT_EQ(forma.EdtRuta->text(), esperado);
+
+        // A cancelled browse keeps the text; a chosen file of every file's type, without an
+        // extension, replaces it.
+        eleccion.reset();
+        forma.SpdBtnBuscar->click();
+        EXPECT_EQ(forma.EdtRuta->text(), esperado);
+        eleccion = vcl::FileDialogAnswer{programa(), 2};
+        forma.SpdBtnBuscar->click();
+        EXPECT_EQ(forma.EdtRuta->text(), programa());
+        forma.BitBtnCancelar->click();
+        EXPECT_EQ(ReadAll(textos()), contenido.toUtf8()); // cancel writes nothing
+    }
+    ASSERT_EQ(pedidos.size(), 4u);
+    EXPECT_EQ(pedidos[0].filters, QStringList({"Archivos Ejecutables (*.exe)", "Todos los Archivos (*)"}));
+}
+
+TEST_F(WordTest, ThePathFormsOwnOpenDialogTakesAProgramWithoutExtensionAsEveryFile)
+{
+    TFrmArchivoWord forma;
+    forma.show();
+    QStringList filtros;
+    QTimer::singleShot(0, &context_, [&] {
+        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogo, nullptr);
+        filtros = dialogo->nameFilters();
+        EXPECT_EQ(dialogo->defaultSuffix(), "exe");
+        // The user picks the type from the list, as the dialog offers it.
+        auto* tipos = dialogo->findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(tipos, nullptr);
+        tipos->setCurrentIndex(1);
+        emit tipos->activated(1);
+        emit tipos->textActivated(tipos->currentText());
+        EXPECT_EQ(dialogo->defaultSuffix(), "");
+        dialogo->selectFile(programa());
+        // The name the dialog would take: with the executables' extension added it names no file.
+        if (dialogo->selectedFiles().value(0) != programa()) {
+            ADD_FAILURE() << dialogo->selectedFiles().value(0).toStdString();
+            dialogo->reject();
+            return;
+        }
+        QMetaObject::invokeMethod(dialogo, "accept");
+    });
+    forma.SpdBtnBuscar->click();
+    EXPECT_EQ(filtros, QStringList({"Archivos Ejecutables (*.exe)", "Todos los Archivos (*)"}));
+    EXPECT_EQ(forma.EdtRuta->text(), programa());
 }
 
 TEST_F(WordTest, StoppingAfterTheThirdRowKeepsFourLinesAndStartsNoWordProcessor)
@@ -219,7 +461,7 @@ TEST_F(WordTest, StoppingAfterTheThirdRowKeepsFourLinesAndStartsNoWordProcessor)
 
     EXPECT_EQ(texts(), QStringList{"Proceso : Export Archivo de Datos Finalizada."});
     EXPECT_EQ(ReadAll(enConfig("carta_datos.doc")).count("\r\n"), 4);
-    EXPECT_TRUE(abiertos_.Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(argumentosGuardados()));
     EXPECT_EQ(FrmProgreso, nullptr);
 }
 
@@ -248,7 +490,7 @@ TEST_F(WordTest, AClosedResultOrAFailedWritingLeavesTheOldFile)
     EXPECT_EQ(QDir(config_.path()).entryList({"carta_datos*"}, QDir::Files | QDir::Hidden),
               QStringList{"carta_datos.doc"});
     EXPECT_EQ(FrmProgreso, nullptr);
-    EXPECT_TRUE(abiertos_.Opened.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(argumentosGuardados()));
 
     shown_.clear();
     abrir(kTipos, kTitulosTipos);

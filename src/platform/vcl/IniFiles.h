@@ -27,6 +27,14 @@ public:
     // "key=value" lines of a section, in file order.
     QStringList ReadSectionValues(const QString& section) const;
 
+    // Writes a value at once, as Windows' WritePrivateProfileString does: the key's line is replaced
+    // where it stands (its first one), a missing key goes after the last line of its section and a
+    // missing section at the end; every other line stays as it was. A file of Windows-1252 text stays
+    // so, any other is written as UTF-8. The file is replaced whole, through a temporary file. Throws
+    // Exception when the file cannot be read or written, or when a name or the value holds a line
+    // break (it would add lines of its own to the file).
+    void WriteString(const QString& section, const QString& key, const QString& value);
+
     // Parses INI text (for tests and for text that is not in a file).
     static TIniFile FromText(const QString& text);
 

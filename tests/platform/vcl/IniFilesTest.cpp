@@ -1,6 +1,7 @@
 #include "platform/vcl/IniFiles.h"
 
 #include "platform/vcl/Ansi.h"
+#include "platform/vcl/Exception.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -122,6 +123,62 @@ TEST_F(IniFileOnDisk, AccentedTextInUtf8AndInWindows1252)
         EXPECT_TRUE(ini.Exists());
         EXPECT_EQ(ini.ReadString(QStringLiteral("EMPRESAS"), QStringLiteral("1")), expected);
         EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("Empresas")});
+    }
+}
+
+struct WriteCase {
+    const char* name;
+    QByteArray before; // empty: no file
+    const char* section;
+    const char* key;
+    QString value;
+    QByteArray after; // empty: the write fails and the file stays as it was
+};
+
+TEST_F(IniFileOnDisk, WritesAValueInPlaceAsWindowsDoes)
+{
+    const WriteCase cases[] = {
+        {"first line of the key replaced, the file's spelling kept", "[a]\nK=1\n[b]\nk=2\n[A]\nk=3\n", "A",
+         "k", "9", "[a]\nK=9\n[b]\nk=2\n[A]\nk=3\n"},
+        {"key of a repeated section", "; c\n[a]\nx=1\n\n[b]\ny=2\n[A]\nk=3\n", "a", "K", "9",
+         "; c\n[a]\nx=1\n\n[b]\ny=2\n[A]\nk=9\n"},
+        {"missing key after the section's last line", "[a]\nx=1\n\n[b]\ny=2\n", "a", "k", "v",
+         "[a]\nx=1\nk=v\n\n[b]\ny=2\n"},
+        {"missing section at the end", "[a]\r\nx=1", "RUTA", "WINWORD", "c:\\w.exe",
+         "[a]\r\nx=1\r\n\r\n[RUTA]\r\nWINWORD=c:\\w.exe\r\n"},
+        {"new file", "", "RUTA", "WINWORD", "/usr/bin/soffice", "[RUTA]\r\nWINWORD=/usr/bin/soffice\r\n"},
+        {"value written raw", "[S]\nk=v\n", "S", "k", " \"a;b\" %P% ", "[S]\nk= \"a;b\" %P% \n"},
+        {"Windows-1252 stays so", vcl::ToAnsi(QString::fromUtf8("; configuración\n[S]\nk=v\n")), "S", "k",
+         QString::fromUtf8("C:\\Año\\w.exe"),
+         vcl::ToAnsi(QString::fromUtf8("; configuración\n[S]\nk=C:\\Año\\w.exe\n"))},
+        {"byte-order mark kept", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", QString::fromUtf8("ñ"),
+         "\xEF\xBB\xBF[S]\nk=\xC3\xB1\n"},
+        {"a line break in the value is refused", "[S]\nk=v\n", "S", "k", "a\n[T]\nb=c", ""},
+        {"a character Windows-1252 lacks is refused", vcl::ToAnsi(QString::fromUtf8("[S]\nk=año\n")), "S",
+         "k", QString::fromUtf8("✓"), ""},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_.filePath(QStringLiteral("textos.ini"));
+        QFile::remove(path);
+        if (!c.before.isEmpty()) write(QStringLiteral("textos.ini"), c.before);
+        TIniFile ini(path);
+        const QString section = QString::fromUtf8(c.section);
+        const QString key = QString::fromUtf8(c.key);
+        bool failed = false;
+        try {
+            ini.WriteString(section, key, c.value);
+        } catch (const Exception&) {
+            failed = true;
+        }
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        EXPECT_EQ(failed, c.after.isEmpty());
+        EXPECT_EQ(bytes.toStdString(), (c.after.isEmpty() ? c.before : c.after).toStdString());
+        if (!failed) {
+            EXPECT_EQ(ini.ReadString(section, key), c.value.trimmed());
+            EXPECT_EQ(TIniFile(path).ReadString(section, key), c.value.trimmed());
+        }
     }
 }
 
