@@ -24,6 +24,7 @@
 #include "platform/db/Query.h"
 #include "platform/designer/LayoutFile.h"
 #include "platform/report/QRPrntr.h"
+#include "platform/report/ReportBands.h"
 #include "platform/vcl/Exception.h"
 
 #include <QApplication>
@@ -132,13 +133,7 @@ void buildStatementReport(TQuickRep& report, db::TQuery& query)
         text->Font() = font;
         text->SetSize(i * width, 0, width - 10, font.EmHeight() * 1.2);
     }
-    auto* footer = new TQRBand(&report, rbPageFooter);
-    footer->SetLength(60);
-    auto* page = new TQRSysData(footer);
-    page->SetData(qrsPageNumber);
-    page->SetText(QStringLiteral("Página "));
-    page->SetAlignment(taRightJustify);
-    page->SetSize(report.PrintableWidth() - 500, 10, 500, 40);
+    AddPageNumberFooter(report, report.PrintableWidth() - 500);
 }
 
 // A connection to the demo database under the given name.

@@ -1,20 +1,16 @@
 #pragma once
 // Query by example over a local table. The suite's button narrows an SQL statement on a server;
 // the local Paradox tables have no SQL engine here, so this one reads the table's rows and keeps
-// those that meet the criteria, compared as values of the column's type. Criteria, comparisons and
-// their names are the suite button's.
+// those that meet the criteria, compared as values of the column's type. The dialog, the criteria,
+// their comparisons and the reading of their values are the suite button's.
 
 #include "platform/files/Table.h"
 #include "platform/suite/NvDBQbe.h"
 
-#include <QDialog>
 #include <QToolButton>
 
 #include <functional>
 #include <vector>
-
-class QComboBox;
-class QLineEdit;
 
 namespace db
 {
@@ -27,14 +23,13 @@ namespace qbelocal
 // The class a local column is compared as.
 qbe::TClase FClase(files::Kind kind);
 
-// Whether a value of a column meets the criterion. Exception with a Spanish text when the
-// criterion's value is not one of the column's type, or a value the comparison needs is missing.
+// Whether a value of a column meets the criterion. Exception as qbe::Valores gives it.
 bool FCumple(const QVariant& valor, qbe::TClase clase, const qbe::TCriterio& criterio,
              const QString& etiqueta);
 
 } // namespace qbelocal
 
-class TQbeLocal : public QToolButton
+class TQbeLocal : public QToolButton, public qbe::TOrigen
 {
     Q_OBJECT
 public:
@@ -52,12 +47,14 @@ public:
     // The dialog, then the run with its criteria.
     void Click();
     // The criteria of the last run.
-    const std::vector<qbe::TCriterio>& Criterios() const { return criterios_; }
+    const std::vector<qbe::TCriterio>& Criterios() const override { return criterios_; }
     // Fills the set with the rows that meet every criterion (no criteria: every row) and opens it.
     // A criterion that cannot be read raises before the set changes.
     void Ejecutar(const std::vector<qbe::TCriterio>& criterios);
     // Raises as Ejecutar would for criteria that cannot be read.
-    void Comprobar(const std::vector<qbe::TCriterio>& criterios) const;
+    void Comprobar(const std::vector<qbe::TCriterio>& criterios) override;
+    // The columns but the excluded ones.
+    std::vector<qbe::TCampo> Ofrecidos() override;
 
 private:
     int columna(const QString& campo) const;
@@ -65,23 +62,4 @@ private:
     bool cumple(const files::Row& fila, const std::vector<qbe::TCriterio>& criterios) const;
 
     std::vector<qbe::TCriterio> criterios_;
-};
-
-class TQbeLocalDialogo : public QDialog
-{
-    Q_OBJECT
-public:
-    TQbeLocalDialogo(TQbeLocal& qbe, QWidget* parent = nullptr);
-    std::vector<qbe::TCriterio> Criterios() const;
-    void Aceptar();
-
-private:
-    struct TLinea {
-        QString campo;
-        QComboBox* comparacion;
-        QLineEdit* valor;
-        QLineEdit* hasta;
-    };
-    TQbeLocal& qbe_;
-    std::vector<TLinea> lineas_;
 };

@@ -34,8 +34,7 @@ constexpr int MaxFonts = 4;
 
 const TJxQRExcelSettings& excelSettings()
 {
-    static const TJxQRExcelSettings defaults;
-    return GlobalExportSettings ? GlobalExportSettings->Excel() : defaults;
+    return FormatSettings(&TJxQRExportSettings::Excel);
 }
 
 // The regional separators, as the report engine writes numbers with them.

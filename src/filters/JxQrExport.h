@@ -422,6 +422,13 @@ private:
 // ends.
 extern TJxQRExportSettings* GlobalExportSettings;
 
+// A format's settings, or its defaults in a program without the global settings.
+template <class T> const T& FormatSettings(T& (TJxQRExportSettings::*format)())
+{
+    static const T defaults;
+    return GlobalExportSettings ? (GlobalExportSettings->*format)() : defaults;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Records
 

@@ -23,8 +23,7 @@ const QString RawPrefix = QStringLiteral("\x01\x01\x01");
 
 const TJxQRHTMLSettings& globalSettings()
 {
-    static const TJxQRHTMLSettings defaults;
-    return GlobalExportSettings ? GlobalExportSettings->HTML() : defaults;
+    return FormatSettings(&TJxQRExportSettings::HTML);
 }
 
 // The file name part of a path written with either delimiter.

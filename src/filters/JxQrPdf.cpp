@@ -29,8 +29,7 @@ constexpr int ResourcesObject = 5;
 
 const TJxQRPDFSettings& pdfSettings()
 {
-    static const TJxQRPDFSettings defaults;
-    return GlobalExportSettings ? GlobalExportSettings->PDF() : defaults;
+    return FormatSettings(&TJxQRExportSettings::PDF);
 }
 
 // The width a PDF string's character stands for: its Windows-1252 code ('?' for a character the

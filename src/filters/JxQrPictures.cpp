@@ -60,13 +60,6 @@ void writeFile(const QString& fileName, const QByteArray& data)
     file.Commit();
 }
 
-// A format's settings, or its defaults in a program without the global settings.
-template <class T> const T& formatSettings(T& (TJxQRExportSettings::*format)())
-{
-    static const T defaults;
-    return GlobalExportSettings ? (GlobalExportSettings->*format)() : defaults;
-}
-
 QImage renderPage(const TQRPrinter& printer, QSize size)
 {
     QImage canvas(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
@@ -157,7 +150,7 @@ void TJxQRImageFilter::WriteBitmapPage(TBitmapKind Kind, bool Monochrome, TPixel
                 break;
             case TBitmapKind::JPEG: {
                 TJPEGImage jpeg;
-                const TJxQRJPEGSettings& format = formatSettings(&TJxQRExportSettings::JPEG);
+                const TJxQRJPEGSettings& format = FormatSettings(&TJxQRExportSettings::JPEG);
                 jpeg.SetCompressionQuality(format.Quality());
                 jpeg.SetProgressiveEncoding(format.ProgressiveEncoding());
                 jpeg.Assign(bitmap);
@@ -180,7 +173,7 @@ QString TJxQRGIFFilter::GetFilterName() const
 
 void TJxQRGIFFilter::EndPage()
 {
-    const auto& format = formatSettings(&TJxQRExportSettings::GIF);
+    const auto& format = FormatSettings(&TJxQRExportSettings::GIF);
     WriteBitmapPage(TBitmapKind::GIF, format.Monochrome(), format.PixelFormat());
     TJxQRExportFilter::EndPage();
 }
@@ -192,7 +185,7 @@ QString TJxQRJPEGFilter::GetFilterName() const
 
 void TJxQRJPEGFilter::EndPage()
 {
-    const auto& format = formatSettings(&TJxQRExportSettings::JPEG);
+    const auto& format = FormatSettings(&TJxQRExportSettings::JPEG);
     WriteBitmapPage(TBitmapKind::JPEG, format.Monochrome(), format.PixelFormat());
     TJxQRExportFilter::EndPage();
 }
@@ -204,7 +197,7 @@ QString TJxQRBMPFilter::GetFilterName() const
 
 void TJxQRBMPFilter::EndPage()
 {
-    const auto& format = formatSettings(&TJxQRExportSettings::BMP);
+    const auto& format = FormatSettings(&TJxQRExportSettings::BMP);
     WriteBitmapPage(TBitmapKind::BMP, format.Monochrome(), format.PixelFormat());
     TJxQRExportFilter::EndPage();
 }
@@ -213,7 +206,7 @@ void TJxQRMetafileFilter::EndPage()
 {
     WritePage([&](const TQRPrinter& printer, QSize size) {
         const TJxQRMetafileSettings& format =
-            formatSettings(FEnhanced ? &TJxQRExportSettings::EMF : &TJxQRExportSettings::WMF);
+            FormatSettings(FEnhanced ? &TJxQRExportSettings::EMF : &TJxQRExportSettings::WMF);
         writeFile(PageFileName(),
                   PageToMetafile(printer.PagePicture(), size, FEnhanced, format.FillUnusedArea()));
     });

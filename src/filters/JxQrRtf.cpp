@@ -1,6 +1,7 @@
 #include "filters/JxQrRtf.h"
 
 #include "filters/JxQrConsts.h"
+#include "filters/JxQrPictures.h"
 #include "platform/report/QRCtrls.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QtEndian>
 
 #include <functional>
 #include <new>
@@ -34,8 +36,7 @@ qint64 bodyMemoryLimit = qint64(64) * 1024 * 1024;
 
 const TJxQRRTFSettings& rtfSettings()
 {
-    static const TJxQRRTFSettings defaults;
-    return GlobalExportSettings ? GlobalExportSettings->RTF() : defaults;
+    return FormatSettings(&TJxQRExportSettings::RTF);
 }
 
 struct StyleWords {
@@ -126,20 +127,6 @@ QString numberedWord(QStringView name, int number)
 
 // ---------------------------------------------------------------------------------------------
 // Bitmap files
-
-void appendLE(QByteArray& out, quint32 value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-quint32 readLE32(const QByteArray& bytes, qsizetype at)
-{
-    quint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
-    return value;
-}
 
 QImage flattenedOnWhite(const QImage& image)
 {
@@ -514,84 +501,24 @@ void TJxQRRTFFilter::Release()
 
 QByteArray TJxQRRTFFilter::BitmapFileBytes(const QImage& Bitmap)
 {
-    QImage image = Bitmap;
-    int bits = 24;
-    switch (image.format()) {
+    switch (Bitmap.format()) {
     case QImage::Format_Mono:
-        bits = 1;
-        break;
     case QImage::Format_MonoLSB:
-        image = image.convertToFormat(QImage::Format_Mono);
-        bits = 1;
-        break;
+        return BitmapFileData(Bitmap, 1);
     case QImage::Format_Indexed8:
-        bits = 8;
-        break;
+        return BitmapFileData(Bitmap, 8);
     case QImage::Format_RGB555:
-        bits = 16;
-        break;
+        return BitmapFileData(Bitmap, 15);
     case QImage::Format_RGB16:
-        image = image.convertToFormat(QImage::Format_RGB555);
-        bits = 16;
-        break;
+        // Kept in 16 bits as 5-5-5, which every metafile reader takes.
+        return BitmapFileData(Bitmap.convertToFormat(QImage::Format_RGB555), 15);
     case QImage::Format_RGB32:
-        bits = 32;
-        break;
+        return BitmapFileData(Bitmap, 32);
     case QImage::Format_RGB888:
-        break;
+        return BitmapFileData(Bitmap, 24);
     default:
-        image = flattenedOnWhite(image);
-        break;
+        return BitmapFileData(flattenedOnWhite(Bitmap), 24);
     }
-    QList<QRgb> palette = bits <= 8 ? image.colorTable() : QList<QRgb>();
-    if (bits == 1)
-        while (palette.size() < 2)
-            palette.append(palette.isEmpty() ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    const quint32 width = static_cast<quint32>(image.width());
-    const quint32 height = static_cast<quint32>(image.height());
-    const quint32 rowBytes = (width * static_cast<quint32>(bits) + 31) / 32 * 4;
-    const quint32 offset = 14 + 40 + 4 * static_cast<quint32>(palette.size());
-    const quint32 size = offset + rowBytes * height;
-
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(size));
-    out += "BM";
-    appendLE(out, size, 4);
-    appendLE(out, 0, 4);
-    appendLE(out, offset, 4);
-    appendLE(out, 40, 4);
-    appendLE(out, width, 4);
-    appendLE(out, height, 4); // bottom-up rows
-    appendLE(out, 1, 2);
-    appendLE(out, static_cast<quint32>(bits), 2);
-    appendLE(out, 0, 4); // no compression
-    appendLE(out, rowBytes * height, 4);
-    appendLE(out, 3780, 4); // 96 pixels per inch
-    appendLE(out, 3780, 4);
-    appendLE(out, static_cast<quint32>(palette.size()), 4);
-    appendLE(out, 0, 4);
-    for (const QRgb colour : std::as_const(palette)) {
-        out.append(static_cast<char>(qBlue(colour)));
-        out.append(static_cast<char>(qGreen(colour)));
-        out.append(static_cast<char>(qRed(colour)));
-        out.append('\0');
-    }
-    const qsizetype used = (static_cast<qsizetype>(width) * bits + 7) / 8;
-    const QByteArray padding(rowBytes - used, '\0');
-    for (int y = static_cast<int>(height) - 1; y >= 0; --y) {
-        const char* line = reinterpret_cast<const char*>(image.constScanLine(y));
-        if (bits == 24) {
-            for (quint32 x = 0; x < width; ++x) {
-                out.append(line[3 * x + 2]);
-                out.append(line[3 * x + 1]);
-                out.append(line[3 * x]);
-            }
-        } else {
-            out.append(line, used);
-        }
-        out.append(padding);
-    }
-    return out;
 }
 
 QString TJxQRRTFFilter::LittleEndianHex(const QString& H)
@@ -617,7 +544,8 @@ qsizetype TJxQRRTFFilter::PosFrom(const QString& Sub, const QString& S, qsizetyp
 
 QString TJxQRRTFFilter::MetafileHeaderText(const QByteArray& BitmapFile, int Width, int Height)
 {
-    const quint32 fileSize = BitmapFile.size() >= 6 ? readLE32(BitmapFile, 2) : 0;
+    const quint32 fileSize =
+        BitmapFile.size() >= 6 ? qFromLittleEndian<quint32>(BitmapFile.constData() + 2) : 0;
     const quint32 stretch = fileSize / 2 + 7; // the stretch record, in words
     const auto le32 = [](quint32 v) { return LittleEndianHex(hexDigits(v, 8)); };
     const auto le16 = [](int v) { return LittleEndianHex(hexDigits(static_cast<quint32>(v) & 0xFFFF, 4)); };

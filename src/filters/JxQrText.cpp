@@ -16,8 +16,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 const TJxQRTextSettings& textSettings()
 {
-    static const TJxQRTextSettings defaults;
-    return GlobalExportSettings ? GlobalExportSettings->Text() : defaults;
+    return FormatSettings(&TJxQRExportSettings::Text);
 }
 
 // The position of the file name within a path written with either delimiter.

@@ -420,14 +420,22 @@ TEST_F(WordTest, ThePathFormsOwnOpenDialogTakesAProgramWithoutExtensionAsEveryFi
     TFrmArchivoWord forma;
     forma.show();
     QStringList filtros;
-    QTimer::singleShot(0, &context_, [&] {
+    // The dialog is looked for until it shows, and every way out of the check closes it, so that a
+    // failure can never leave the test waiting on it.
+    QTimer espera;
+    QObject::connect(&espera, &QTimer::timeout, &context_, [&] {
         auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialogo, nullptr);
+        if (!dialogo || !dialogo->isVisible()) return;
+        espera.stop();
         filtros = dialogo->nameFilters();
         EXPECT_EQ(dialogo->defaultSuffix(), "exe");
         // The user picks the type from the list, as the dialog offers it.
         auto* tipos = dialogo->findChild<QComboBox*>("fileTypeCombo");
-        ASSERT_NE(tipos, nullptr);
+        if (!tipos) {
+            ADD_FAILURE() << "the dialog has no list of file types";
+            dialogo->reject();
+            return;
+        }
         tipos->setCurrentIndex(1);
         emit tipos->activated(1);
         emit tipos->textActivated(tipos->currentText());
@@ -439,8 +447,9 @@ TEST_F(WordTest, ThePathFormsOwnOpenDialogTakesAProgramWithoutExtensionAsEveryFi
             dialogo->reject();
             return;
         }
-        QMetaObject::invokeMethod(dialogo, "accept");
+        QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
     });
+    espera.start(10);
     forma.SpdBtnBuscar->click();
     EXPECT_EQ(filtros, QStringList({"Archivos Ejecutables (*.exe)", "Todos los Archivos (*)"}));
     EXPECT_EQ(forma.EdtRuta->text(), programa());

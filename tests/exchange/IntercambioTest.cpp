@@ -271,7 +271,7 @@ TEST_F(IntercambioTest, TheQueryByExampleDialogOffersTheShortColumnsAndRefusesAW
 {
     bool visto = false;
     QTimer::singleShot(0, [&] {
-        auto* dialogo = qobject_cast<TQbeLocalDialogo*>(QApplication::activeModalWidget());
+        auto* dialogo = qobject_cast<TNVDBQbeDialogo*>(QApplication::activeModalWidget());
         ASSERT_NE(dialogo, nullptr);
         visto = true;
         EXPECT_EQ(dialogo->findChild<QComboBox*>("Condicion_Sql_dato"), nullptr);
@@ -286,7 +286,7 @@ TEST_F(IntercambioTest, TheQueryByExampleDialogOffersTheShortColumnsAndRefusesAW
     });
     ventana_->NVDBQbe1->click();
     ASSERT_TRUE(visto);
-    EXPECT_EQ(textos(), QStringList{"\"diez\" no es un número válido para Código."});
+    EXPECT_EQ(textos(), QStringList{"'diez' no es un número válido para Código."});
     ASSERT_EQ(ventana_->QryMenuR->RecordCount(), 1);
     EXPECT_EQ(ventana_->QryMenuR->FieldByName("Cod_menu")->AsInteger(), 11);
     EXPECT_EQ(ventana_->QryMenuR->FieldByName("Cod_menu")->DisplayLabel(), "Código");
@@ -513,7 +513,7 @@ TEST(CriterioLocal, ComparesAsTheColumnsType)
     const qbe::TCriterio malo{QStringLiteral("x"), TComparacion::igual, QStringLiteral("diez"), {}};
     EXPECT_EQ(
         FailureOf([&] { qbelocal::FCumple(QVariant(), TClase::numero, malo, QStringLiteral("Código")); }),
-        QStringLiteral("\"diez\" no es un número válido para Código."));
+        QStringLiteral("'diez' no es un número válido para Código."));
 }
 
 } // namespace

@@ -317,9 +317,7 @@ protected:
         rich->SetLines(QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
                                       "{\\b Resumen} de la n\\'f3mina\\par Segunda l\\'ednea}"));
         rich->SetSize(0, 0, 1500, 150);
-        savedPdf = GlobalExportSettings->PDF();
     }
-    void TearDown() override { GlobalExportSettings->SetPDF(savedPdf); }
 
     QString savePdf(const QString& name)
     {
@@ -329,9 +327,9 @@ protected:
     }
 
     QTemporaryDir dir;
+    ExportSettingsScope settings;
     std::unique_ptr<db::TQuery> query;
     TQuickRep report;
-    TJxQRPDFSettings savedPdf;
 };
 
 TEST_F(ControlsReportTest, PicturesAndRichTextReachThePdf)
@@ -339,9 +337,7 @@ TEST_F(ControlsReportTest, PicturesAndRichTextReachThePdf)
     ASSERT_TRUE(report.PreparePrint());
     GlobalExportSettings->PDF().SetRichTextEncodingType(rtPlainText);
     const QString pdf = savePdf(QStringLiteral("fotos"));
-    const QString copy = QStringLiteral(NUVREL_BINARY_DIR "/controls-demo.pdf"); // for a look
-    QFile::remove(copy);
-    QFile::copy(pdf, copy);
+    CopyForALook(pdf, QStringLiteral("controls-demo.pdf"));
     EXPECT_EQ(QpdfProblems(pdf), QString());
     const QList<QSize> images = pdfImages(pdf);
     // The logo at the control's size in pixels (its Stretch is off), each photo stretched over its

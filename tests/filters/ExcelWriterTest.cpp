@@ -4,9 +4,10 @@
 // cannot be made, and whole reports saved through the preview and read back by xlrd.
 
 #include "CommaLocale.h"
-#include "ExportSettingsScope.h"
+#include "FilterTest.h"
 #include "GridReport.h"
 #include "RunTool.h"
+#include "support/Office.h"
 
 #include "filters/JxQrConsts.h"
 #include "filters/JxQrExcel.h"
@@ -17,7 +18,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,12 +32,6 @@ const TFont Arial(QStringLiteral("Arial"), 10);
 QByteArray hex(const char* digits)
 {
     return QByteArray::fromHex(digits);
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // One record of the file: its type and data.
@@ -94,13 +88,7 @@ QList<Cell> cells(const QByteArray& bytes)
 TJxQrTextRec textRec(double x, double y, double width, const char* text,
                      TAlignment alignment = taLeftJustify, const TFont& font = Arial)
 {
-    TJxQrTextRec rec;
-    rec.Pos = TJxQrExtPoint{x, y};
-    rec.Extent = TJxQrExtPoint{width, 1};
-    rec.Font = FontAttribOf(font);
-    rec.Alignment = alignment;
-    rec.Text = QString::fromUtf8(text);
-    return rec;
+    return TextRec(x, y, width, 1, alignment, QString::fromUtf8(text), font);
 }
 
 // What xlrd reads from a worksheet file: {"biff": version, "cells": [[row, column, type, value]...]}
@@ -122,11 +110,9 @@ QJsonObject readWithXlrd(const QString& file)
     return QJsonDocument::fromJson(out.toUtf8()).object();
 }
 
-class ExcelWriterTest : public ::testing::Test
+class ExcelWriterTest : public FilterTest
 {
 protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
     // A page of records written with the settings in force; the file's cells.
     QByteArray SavePage(const QList<TJxQrTextRec>& recs, const char* name = "page.xls")
     {
@@ -138,11 +124,8 @@ protected:
             filter.WriteTextItem(rec);
         filter.EndPage();
         filter.Finish();
-        return readFile(file);
+        return ReadFileBytes(file);
     }
-
-    QTemporaryDir dir;
-    ExportSettingsScope settings;
 };
 
 TEST_F(ExcelWriterTest, RecordBytes)
@@ -287,7 +270,7 @@ TEST_F(ExcelWriterTest, TheLinesOfARichText)
             filter.Finish();
         }
         QStringList got;
-        for (const Cell& c : cells(readFile(file)))
+        for (const Cell& c : cells(ReadFileBytes(file)))
             got << QStringLiteral("%1 %2").arg(c.type).arg(c.text);
         return got;
     };
@@ -306,9 +289,10 @@ TEST_F(ExcelWriterTest, AnEmptyReportHoldsTheStartFontOnly)
         filter.Start(2100, 2970, Arial);
         filter.Finish();
     }
-    EXPECT_EQ(readFile(file).toHex(' '), (hex("09080600000010000000") + hex("00020A0000000000000000000000") +
-                                          hex("31000A00C800000005") + "Arial" + hex("0A000000"))
-                                             .toHex(' '));
+    EXPECT_EQ(ReadFileBytes(file).toHex(' '),
+              (hex("09080600000010000000") + hex("00020A0000000000000000000000") +
+               hex("31000A00C800000005") + "Arial" + hex("0A000000"))
+                  .toHex(' '));
     const QJsonObject xlrd = readWithXlrd(file);
     EXPECT_FALSE(xlrd.contains(QLatin1String("error")))
         << xlrd.value(QLatin1String("error")).toString().toStdString();
@@ -420,7 +404,7 @@ TEST_F(ExcelWriterTest, RowsFollowTheLineSpacingAndThePages)
             filter.Finish();
         }
         QList<int> rows;
-        for (const Cell& cellRead : cells(readFile(file)))
+        for (const Cell& cellRead : cells(ReadFileBytes(file)))
             if (!rows.contains(cellRead.row)) rows << cellRead.row;
         EXPECT_EQ(rows, c.rows) << c.spacing;
     }
@@ -460,51 +444,13 @@ TEST_F(ExcelWriterTest, TextsBeyondTheSheetAreLeftOutAndReported)
 
 TEST_F(ExcelWriterTest, AFileThatCannotBeMadeIsReportedAndNothingIsWritten)
 {
-    QList<QPair<TJxQRExportFilter*, QString>> reported;
-    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter* sender, const QString& message) {
-        reported.append({sender, message});
-    };
-    QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    for (const QString& target : {Path("missing/report.xls"), Path("folder")}) {
-        reported.clear();
-        TJxQRExcelFilter filter(target);
-        filter.Start(2100, 2970, Arial);
-        EXPECT_TRUE(filter.Aborted());
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("nada"));
-        filter.EndPage();
-        filter.Finish();
-        ASSERT_EQ(reported.size(), 1) << target.toStdString();
-        EXPECT_EQ(reported[0].first, &filter);
-        EXPECT_EQ(reported[0].second, LoadResString(JxQrConsts::SFileNotCreated));
-    }
-    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
-    EXPECT_EQ(QDir(Path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    ExpectTargetsThatCannotBeCreatedAreReported<TJxQRExcelFilter>(dir, QStringLiteral("xls"));
 
-    // Through the preview's save: reported, and the save ends normally without a file.
-    reported.clear();
     EmployeeReport employees;
-    TQRPreviewForm form(employees.report);
-    EXPECT_NO_THROW(form.SaveTo(FilterClass<TJxQRExcelFilter>(), Path("missing/sueldos")));
-    EXPECT_EQ(reported.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    ExpectAPreviewSaveIntoAMissingFolderIsReported(employees.report, FilterClass<TJxQRExcelFilter>(), dir);
 
     // A save that breaks off before its end leaves the older file whole and no other.
-    const QString kept = Path("kept.xls");
-    {
-        QFile old(kept);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("older contents");
-    }
-    {
-        TJxQRExcelFilter filter(kept);
-        filter.Start(2100, 2970, Arial);
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("half"));
-        filter.EndPage();
-    }
-    EXPECT_EQ(readFile(kept), QByteArray("older contents"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.xls")});
+    ExpectABrokenSaveKeepsTheOlderFile<TJxQRExcelFilter>(dir, QStringLiteral("kept.xls"));
 }
 
 class ExcelReportTest : public ExcelWriterTest
@@ -518,13 +464,10 @@ protected:
 // Windows-1252 letters; each field in one column.
 TEST_F(ExcelReportTest, TheSavedWorksheetReadsBackWithXlrd)
 {
-    TQRPreviewForm form(employees.report);
-    EXPECT_TRUE(form.SaveFilterNames().contains(QStringLiteral("Microsoft Excel Worksheet (*.xls)")))
-        << form.SaveFilterNames().join(u',').toStdString();
-    form.SaveTo(FilterClass<TJxQRExcelFilter>(), Path("sueldos"));
+    SaveThroughThePreview(employees.report, FilterClass<TJxQRExcelFilter>(),
+                          QStringLiteral("Microsoft Excel Worksheet (*.xls)"), Path("sueldos"));
     const QString file = Path("sueldos.xls");
-    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/excel-demo.xls"));
-    QFile::copy(file, QStringLiteral(NUVREL_BINARY_DIR "/excel-demo.xls")); // for a look
+    CopyForALook(file, QStringLiteral("excel-demo.xls"));
     const QJsonObject book = readWithXlrd(file);
     ASSERT_FALSE(book.contains(QLatin1String("error")))
         << book.value(QLatin1String("error")).toString().toStdString();
@@ -569,20 +512,19 @@ TEST_F(ExcelReportTest, TheSavedWorksheetReadsBackWithXlrd)
 // LibreOffice, when it is installed, opens the file as a spreadsheet and finds the same values.
 TEST_F(ExcelReportTest, LibreOfficeOpensTheWorksheet)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    const QString soffice = OfficeProgram();
     if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed on this machine";
     const QString program = QFileInfo(QFileInfo(soffice).canonicalFilePath()).path();
     if (!QFileInfo::exists(program + QStringLiteral("/libsclo.so")))
         GTEST_SKIP() << "LibreOffice is installed without Calc (package libreoffice-calc-nogui)";
     TQRPreviewForm form(employees.report);
     form.SaveTo(FilterClass<TJxQRExcelFilter>(), Path("sueldos.xls"));
-    const QString out = Path("csv");
-    // A profile of its own, so that other LibreOffice runs do not meet this one.
-    const QString profile = QStringLiteral("-env:UserInstallation=file://") + Path("lo-profile");
-    RunTool(soffice, {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"),
-                      out, Path("sueldos.xls")});
-    const QString csv = QString::fromUtf8(readFile(out + QStringLiteral("/sueldos.csv")));
+    QString error;
+    const QString converted =
+        ConvertWithOffice(Path("sueldos.xls"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                          Path("csv"), &error);
+    ASSERT_FALSE(converted.isEmpty()) << error.toStdString();
+    const QString csv = QString::fromUtf8(ReadFileBytes(converted));
     // The header and employee lines, each field in its column, the salaries as numbers.
     const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(lines.contains(QStringLiteral("Código,Nombre,Sueldo"))) << csv.left(400).toStdString();

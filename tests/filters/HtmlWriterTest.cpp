@@ -3,7 +3,8 @@
 // page, escaping of the report's data, files that cannot be made; and whole reports saved through the
 // preview, read back by a browser's parser (html5lib).
 
-#include "ExportSettingsScope.h"
+#include "FilterTest.h"
+#include "platform/report/ReportBands.h"
 #include "RunTool.h"
 
 #include "filters/JxQrConsts.h"
@@ -67,15 +68,8 @@ QString headOf(const QString& page)
 TJxQrTextRec textRec(double x, double y, double width, TAlignment alignment, const char* text,
                      TFontStyles style = 0, TColor color = clBlack)
 {
-    TJxQrTextRec rec;
-    rec.Pos = TJxQrExtPoint{x, y};
-    rec.Extent = TJxQrExtPoint{width, 16};
-    rec.Font = FontAttribOf(Arial);
-    rec.Font.Style = style;
-    rec.Font.Color = color;
-    rec.Alignment = alignment;
-    rec.Text = QString::fromUtf8(text);
-    return rec;
+    return TextRec(x, y, width, 16, alignment, QString::fromUtf8(text),
+                   TFont(QStringLiteral("Arial"), 10, style, color));
 }
 
 // A writer that reports another system code page.
@@ -91,7 +85,7 @@ private:
     int codePage_;
 };
 
-class HtmlWriterTest : public ::testing::Test
+class HtmlWriterTest : public FilterTest
 {
 protected:
     HtmlWriterTest()
@@ -101,7 +95,6 @@ protected:
         };
     }
 
-    QString Path(const QString& name) const { return dir.filePath(name); }
     TJxQRHTMLSettings& Html() { return GlobalExportSettings->HTML(); }
     QStringList Files() const
     {
@@ -136,8 +129,6 @@ protected:
         Save(filter, pages, body, report, counted);
     }
 
-    QTemporaryDir dir;
-    ExportSettingsScope scope;
     QStringList errors;
     TQRPrinter printer{2100, 2970, poPortrait, QStringLiteral("Planilla")};
 };
@@ -879,13 +870,7 @@ protected:
         report.SetDataSet(&data);
         report.SetReportTitle(QStringLiteral("Planilla <de> prueba"));
         report.Frame().SetAll(true);
-        auto* title = new TQRBand(&report, rbTitle);
-        title->SetLength(120);
-        auto* caption = new TQRSysData(title);
-        caption->SetData(qrsReportTitle);
-        caption->Font() = TFont(QStringLiteral("Arial"), 16, fsBold);
-        caption->SetSize(0, 0, 1900, 100);
-        caption->SetAlignment(taCenter);
+        AddTitleBand(report);
         auto* detail = new TQRBand(&report, rbDetail);
         detail->SetLength(45);
         const struct {
@@ -903,13 +888,7 @@ protected:
             text->SetAlignment(c.alignment);
             text->SetSize(c.left, 0, c.width, 40);
         }
-        auto* footer = new TQRBand(&report, rbPageFooter);
-        footer->SetLength(60);
-        auto* page = new TQRSysData(footer);
-        page->SetData(qrsPageNumber);
-        page->SetText(QStringLiteral("Página "));
-        page->SetAlignment(taRightJustify);
-        page->SetSize(1400, 10, 500, 40);
+        AddPageNumberFooter(report);
     }
 
     static constexpr int Rows = 130;
@@ -921,10 +900,8 @@ protected:
 
 TEST_F(HtmlReportTest, PageFilesReadBackWithABrowsersParser)
 {
-    TQRPreviewForm form(report);
-    EXPECT_TRUE(form.SaveFilterNames().contains(QStringLiteral("HTML Document (*.htm)")))
-        << form.SaveFilterNames().join(u',').toStdString();
-    form.SaveTo(FilterClass<TJxQRHTMLFilter>(), Path(QStringLiteral("planilla")));
+    SaveThroughThePreview(report, FilterClass<TJxQRHTMLFilter>(), QStringLiteral("HTML Document (*.htm)"),
+                          Path("planilla"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(u'\n').toStdString();
 
     const QStringList files = Files();

@@ -2,22 +2,17 @@
 // Reading back a PDF file the writer made: its objects by number, a content stream, and the verdicts
 // of the independent tools (qpdf, poppler's pdfinfo, pdffonts, pdftotext).
 
+#include "FilterTest.h"
 #include "RunTool.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
 struct PdfFile {
     QByteArray bytes;
 
-    static PdfFile Read(const QString& fileName)
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) return PdfFile{};
-        return PdfFile{file.readAll()};
-    }
+    static PdfFile Read(const QString& fileName) { return PdfFile{ReadFileBytes(fileName)}; }
 
     // Where object n begins ("n 0 obj" at the start of a line); -1 when absent.
     qsizetype OffsetOf(int n) const

@@ -5,6 +5,7 @@
 #include "PdfFile.h"
 #include "PdfWords.h"
 #include "platform/report/DemoDatabase.h"
+#include "platform/report/ReportBands.h"
 
 #include "filters/JxQrPdf.h"
 #include "platform/report/QRCtrls.h"
@@ -37,13 +38,7 @@ protected:
         report.SetDataSet(query.get());
         report.SetReportTitle(QStringLiteral("Salarios de los empleados"));
         report.Frame().SetAll(true);
-        auto* title = new TQRBand(&report, rbTitle);
-        title->SetLength(120);
-        auto* caption = new TQRSysData(title);
-        caption->SetData(qrsReportTitle);
-        caption->Font() = TFont(QStringLiteral("Arial"), 16, fsBold);
-        caption->SetSize(0, 0, 1900, 100);
-        caption->SetAlignment(taCenter);
+        AddTitleBand(report);
 
         auto* header = new TQRBand(&report, rbPageHeader);
         header->SetLength(70);
@@ -64,13 +59,7 @@ protected:
             text->SetMask(QString::fromLatin1(c.mask));
             text->SetSize(c.left, 0, c.width, 40);
         }
-        auto* footer = new TQRBand(&report, rbPageFooter);
-        footer->SetLength(60);
-        auto* page = new TQRSysData(footer);
-        page->SetData(qrsPageNumber);
-        page->SetText(QStringLiteral("Página "));
-        page->SetAlignment(taRightJustify);
-        page->SetSize(1400, 10, 500, 40);
+        AddPageNumberFooter(report);
     }
 
     struct Column {
@@ -101,16 +90,12 @@ TEST_F(PdfReportTest, TheSavedFileReadsBackWithTheIndependentTools)
     ASSERT_GT(pages, 3);
 
     // Offered by the preview's save, and saved through it.
-    TQRPreviewForm form(report);
-    EXPECT_TRUE(form.SaveFilterNames().contains(QStringLiteral("Adobe Acrobat Document (*.pdf)")))
-        << form.SaveFilterNames().join(u',').toStdString();
     const QString file = dir.filePath(QStringLiteral("salarios"));
-    form.SaveTo(FilterClass<TJxQRPDFFilter>(), file);
+    SaveThroughThePreview(report, FilterClass<TJxQRPDFFilter>(),
+                          QStringLiteral("Adobe Acrobat Document (*.pdf)"), file);
     const QString pdf = file + QStringLiteral(".pdf");
     ASSERT_TRUE(QFile::exists(pdf));
-    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/pdf-demo.pdf"));
-    QFile::copy(pdf,
-                QStringLiteral(NUVREL_BINARY_DIR "/pdf-demo.pdf")); // a copy beside the build, for a look
+    CopyForALook(pdf, QStringLiteral("pdf-demo.pdf"));
 
     EXPECT_EQ(QpdfProblems(pdf), QString());
 

@@ -3,7 +3,9 @@
 // objects, the information dictionary, and what happens when the file cannot be made.
 
 #include "CommaLocale.h"
+#include "FilterTest.h"
 #include "PdfFile.h"
+#include "platform/vcl/VclFixture.h"
 
 #include "filters/JxQrConsts.h"
 #include "filters/JxQrPdf.h"
@@ -24,75 +26,30 @@
 namespace
 {
 
-// The PDF settings and the events, put back as they were when the test ends.
-class SettingsScope
-{
-public:
-    SettingsScope()
-        : pdf_(GlobalExportSettings->PDF()), error_(GlobalExportSettings->OnErrorMessage),
-          encode_(GlobalExportSettings->OnEncodeGraphic)
-    {
-    }
-    ~SettingsScope()
-    {
-        GlobalExportSettings->SetPDF(pdf_);
-        GlobalExportSettings->OnErrorMessage = error_;
-        GlobalExportSettings->OnEncodeGraphic = encode_;
-    }
-
-private:
-    TJxQRPDFSettings pdf_;
-    TErrorMessageEvent error_;
-    TEncodeGraphicEvent encode_;
-};
-
 // The time zone of the process for the length of a test.
 class TimeZoneScope
 {
 public:
-    explicit TimeZoneScope(const char* zone)
-        : previous_(qgetenv("TZ")), had_(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~TimeZoneScope()
-    {
-        if (had_)
-            qputenv("TZ", previous_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
+    explicit TimeZoneScope(const char* zone) : zone_("TZ", zone) { tzset(); }
 
 private:
-    QByteArray previous_;
-    bool had_;
+    struct ReadAgain {
+        ~ReadAgain() { tzset(); }
+    } readAgain_; // after the zone is put back
+    ScopedEnv zone_;
 };
 
 const TFont Arial(QStringLiteral("Arial"), 10);
 
-class PdfWriterTest : public ::testing::Test
+class PdfWriterTest : public FilterTest
 {
-protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
-    QTemporaryDir dir;
-    SettingsScope settings;
 };
 
 TJxQrTextRec textRec(double x, double y, double width, TAlignment alignment, const char* text,
                      TFontStyles style = 0, TColor color = clBlack)
 {
-    TJxQrTextRec rec;
-    rec.Pos = TJxQrExtPoint{x, y};
-    rec.Extent = TJxQrExtPoint{width, 11.25};
-    rec.Font = FontAttribOf(Arial);
-    rec.Font.Style = style;
-    rec.Font.Color = color;
-    rec.Alignment = alignment;
-    rec.Text = QString::fromUtf8(text);
-    return rec;
+    return TextRec(x, y, width, 11.25, alignment, QString::fromUtf8(text),
+                   TFont(QStringLiteral("Arial"), 10, style, color));
 }
 
 TEST_F(PdfWriterTest, ASaveWithoutPagesHoldsTheFixedObjectsAndTheDefaultFontInTheirOrder)
@@ -426,50 +383,23 @@ TEST_F(PdfWriterTest, ThePageFrameRunsAlongTheMargins)
 
 TEST_F(PdfWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten)
 {
-    QList<QPair<TJxQRExportFilter*, QString>> reported;
-    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter* sender, const QString& message) {
-        reported.append({sender, message});
-    };
-    QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    const QString targets[] = {Path("missing/report.pdf"), Path("folder")};
-    for (const QString& target : targets) {
-        reported.clear();
-        TJxQRPDFFilter filter(target);
-        filter.Start(2100, 2970, Arial);
-        EXPECT_TRUE(filter.Aborted());
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("nada"));
-        filter.EndPage();
-        filter.Finish();
-        EXPECT_EQ(filter.PageNumber(), 0);
-        ASSERT_EQ(reported.size(), 1) << target.toStdString();
-        EXPECT_EQ(reported[0].first, &filter);
-        EXPECT_TRUE(reported[0].second.startsWith(QStringLiteral("File could not be created!\r\n\r\n")));
-        EXPECT_EQ(reported[0].second, LoadResString(JxQrConsts::SFileNotCreated));
-    }
-    EXPECT_FALSE(QFile::exists(Path("missing/report.pdf")));
-    EXPECT_TRUE(QFileInfo(Path("folder")).isDir());
-    EXPECT_EQ(QDir(Path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    ExpectTargetsThatCannotBeCreatedAreReported<TJxQRPDFFilter>(dir, QStringLiteral("pdf"));
 }
 
 // Through the preview's save: the failure is reported, the save ends normally and makes no file.
 TEST_F(PdfWriterTest, ThePreviewsSaveToAFolderThatIsMissingReportsAndMakesNoFile)
 {
-    QStringList reported;
-    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter*, const QString& message) {
-        reported << message;
-    };
     TQuickRep report;
     auto* detail = new TQRBand(&report, rbDetail);
     auto* label = new TQRLabel(detail);
     label->SetCaption(QStringLiteral("Hola"));
-    TQRPreviewForm form(report);
-    EXPECT_NO_THROW(form.SaveTo(FilterClass<TJxQRPDFFilter>(), Path("missing/report")));
-    EXPECT_EQ(reported, QStringList{LoadResString(JxQrConsts::SFileNotCreated)});
-    EXPECT_FALSE(QFileInfo::exists(Path("missing/report.pdf")));
-    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+    ExpectAPreviewSaveIntoAMissingFolderIsReported(report, FilterClass<TJxQRPDFFilter>(), dir);
 
-    reported.clear();
+    QStringList reported;
+    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter*, const QString& message) {
+        reported << message;
+    };
+    TQRPreviewForm form(report);
     form.SaveTo(FilterClass<TJxQRPDFFilter>(), Path("report"));
     EXPECT_TRUE(reported.isEmpty());
     EXPECT_TRUE(PdfFile::Read(Path("report.pdf")).Stream(9).contains("(Hola) Tj"));
@@ -507,22 +437,7 @@ TEST_F(PdfWriterTest, ABandsOutputLeftOpenIsWrittenOnceAtThePagesEnd)
 // same name stays whole.
 TEST_F(PdfWriterTest, ASaveThatBreaksOffLeavesTheOlderFile)
 {
-    const QString file = Path("kept.pdf");
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("older contents");
-    }
-    {
-        TJxQRPDFFilter filter(file);
-        filter.Start(2100, 2970, Arial);
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("half"));
-        filter.EndPage();
-        // No Finish: the generation failed here.
-    }
-    EXPECT_EQ(PdfFile::Read(file).bytes, QByteArray("older contents"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.pdf")});
+    ExpectABrokenSaveKeepsTheOlderFile<TJxQRPDFFilter>(dir, QStringLiteral("kept.pdf"));
 }
 
 // A picture handed over by a control: an image object written after the page with its raw RGB rows

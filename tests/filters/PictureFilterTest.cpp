@@ -2,7 +2,9 @@
 // back by independent readers (PIL, the file command, libUEMF's record checks, LibreOffice when it is
 // installed): the names, sizes, depths, pixels, records, the events and the failures.
 
+#include "FilterTest.h"
 #include "PdfFile.h"
+#include "support/Office.h"
 
 #include "filters/JxQrConsts.h"
 #include "filters/JxQrPictures.h"
@@ -18,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <uemf.h>
@@ -83,12 +84,6 @@ int pixelGrey(const QJsonObject& read, int index)
     return (p.at(0).toInt() + p.at(1).toInt() + p.at(2).toInt()) / 3;
 }
 
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 quint32 le32(const QByteArray& b, int at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
@@ -102,7 +97,7 @@ quint16 le16(const QByteArray& b, int at)
 
 // A three-page report without data: a title with a large text, a black square and a red picture; a
 // detail band printed 30 times; a page footer with the page number.
-class PictureReport : public ::testing::Test
+class PictureReport : public FilterTest
 {
 protected:
     void SetUp() override
@@ -141,26 +136,9 @@ protected:
         page->SetText(QStringLiteral("Página "));
         page->SetSize(0, 0, 500, 40);
 
-        saved = GlobalExportSettings->GIF();
-        savedJpeg = GlobalExportSettings->JPEG();
-        savedBmp = GlobalExportSettings->BMP();
-        savedEmf = GlobalExportSettings->EMF();
-        savedWmf = GlobalExportSettings->WMF();
         GlobalExportSettings->OnErrorMessage = [this](TJxQRExportFilter*, const QString& message) {
             errors << message;
         };
-    }
-
-    void TearDown() override
-    {
-        GlobalExportSettings->SetGIF(saved);
-        GlobalExportSettings->SetJPEG(savedJpeg);
-        GlobalExportSettings->SetBMP(savedBmp);
-        GlobalExportSettings->SetEMF(savedEmf);
-        GlobalExportSettings->SetWMF(savedWmf);
-        GlobalExportSettings->OnErrorMessage = nullptr;
-        GlobalExportSettings->OnMakeRepFileName = nullptr;
-        GlobalExportSettings->OnCreateBitmap = nullptr;
     }
 
     void save(const TQRExportFilterClass* filterClass, const QString& name)
@@ -169,9 +147,7 @@ protected:
         form.SaveTo(filterClass, dir.filePath(name));
         // The first page beside the build, for a look.
         const QString first = dir.filePath(GlobalExportSettings->PageFileList.value(0));
-        const QString copy = QStringLiteral(NUVREL_BINARY_DIR "/pictures-demo.") + QFileInfo(first).suffix();
-        QFile::remove(copy);
-        QFile::copy(first, copy);
+        CopyForALook(first, QStringLiteral("pictures-demo.") + QFileInfo(first).suffix());
     }
 
     // Centres of the black square and of the red picture, a point of the title's text and a point of
@@ -181,15 +157,9 @@ protected:
     static QPoint paper() { return QPoint(px(2100 - 40), px(1500)); }
     static QRect captionBox() { return QRect(QPoint(px(100), px(100)), QPoint(px(900), px(250))); }
 
-    QTemporaryDir dir;
     TQuickRep report;
     int records = 0;
     QStringList errors;
-    TJxQRGIFSettings saved;
-    TJxQRJPEGSettings savedJpeg;
-    TJxQRBMPSettings savedBmp;
-    TJxQRMetafileSettings savedEmf;
-    TJxQRMetafileSettings savedWmf;
 };
 
 struct FormatCase {
@@ -286,7 +256,7 @@ TEST_F(PictureReport, BitmapPagesHaveThePageSizeTheDepthOfTheirSettingsAndThePag
         } else {
             EXPECT_NEAR(red.at(0).toInt(), red.at(1).toInt(), 12) << "black or white only";
         }
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = ReadFileBytes(file);
         if (bytes.startsWith("BM")) {
             EXPECT_EQ(le16(bytes, 28), c.bits) << "bits per pixel";
         }
@@ -329,7 +299,7 @@ TEST_F(PictureReport, PageNamesCutTheTargetByTheExtensionsLengthAndFollowTheRena
               QStringList(
                   {QStringLiteral("Page1.png"), QStringLiteral("Page2.png"), QStringLiteral("Page3.png")}));
     // The name is the handler's; the data is the filter's own.
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("Page1.png"))).startsWith("GIF89a"));
+    EXPECT_TRUE(ReadFileBytes(dir.filePath(QStringLiteral("Page1.png"))).startsWith("GIF89a"));
 }
 
 TEST_F(PictureReport, ACreateBitmapHandlerMayWriteThePageItself)
@@ -355,7 +325,7 @@ TEST_F(PictureReport, ACreateBitmapHandlerMayWriteThePageItself)
         save(c.filterClass(), QStringLiteral("own.") + QString::fromLatin1(c.extension));
         EXPECT_EQ(sizes.size(), 3);
         EXPECT_EQ(sizes.value(0), QSize(794, 1123));
-        EXPECT_EQ(readAll(dir.filePath(QStringLiteral("own0002.") + QString::fromLatin1(c.extension))),
+        EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("own0002.") + QString::fromLatin1(c.extension))),
                   QByteArray("page 2"));
     }
     // A handler that writes nothing and stops the filter leaves an empty page file.
@@ -546,7 +516,7 @@ int countOf(const QList<Record>& records, int type)
 TEST_F(PictureReport, EnhancedMetafilePagesHoldTheRecordsOfThePage)
 {
     save(FilterClass<TJxQREMFFilter>(), QStringLiteral("Sales.emf"));
-    const QList<Record> records = emfRecords(readAll(dir.filePath(QStringLiteral("Sales0001.emf"))));
+    const QList<Record> records = emfRecords(ReadFileBytes(dir.filePath(QStringLiteral("Sales0001.emf"))));
     ASSERT_GT(records.size(), 3);
     EXPECT_EQ(records.first().type, U_EMR_HEADER);
     EXPECT_EQ(records.last().type, U_EMR_EOF);
@@ -574,7 +544,7 @@ TEST_F(PictureReport, EnhancedMetafilePagesHoldTheRecordsOfThePage)
 
     GlobalExportSettings->EMF().SetFillUnusedArea(false);
     save(FilterClass<TJxQREMFFilter>(), QStringLiteral("Sales.emf"));
-    const QList<Record> unfilled = emfRecords(readAll(dir.filePath(QStringLiteral("Sales0001.emf"))));
+    const QList<Record> unfilled = emfRecords(ReadFileBytes(dir.filePath(QStringLiteral("Sales0001.emf"))));
     EXPECT_EQ(countOf(unfilled, U_EMR_RECTANGLE), rectangles - 1) << "no background record";
     EXPECT_TRUE(GlobalExportSettings->WMF().FillUnusedArea());
 }
@@ -582,7 +552,7 @@ TEST_F(PictureReport, EnhancedMetafilePagesHoldTheRecordsOfThePage)
 TEST_F(PictureReport, WindowsMetafilePagesHoldTheRecordsOfThePage)
 {
     save(FilterClass<TJxQRWMFFilter>(), QStringLiteral("Sales.wmf"));
-    const QByteArray file = readAll(dir.filePath(QStringLiteral("Sales0002.wmf")));
+    const QByteArray file = ReadFileBytes(dir.filePath(QStringLiteral("Sales0002.wmf")));
     // The placeable header: the page in tenths of a millimetre, 254 to the inch.
     EXPECT_EQ(le16(file, 10), 2100);
     EXPECT_EQ(le16(file, 12), 2970);
@@ -601,8 +571,9 @@ TEST_F(PictureReport, WindowsMetafilePagesHoldTheRecordsOfThePage)
 
     GlobalExportSettings->WMF().SetFillUnusedArea(false);
     save(FilterClass<TJxQRWMFFilter>(), QStringLiteral("Sales.wmf"));
-    EXPECT_EQ(countOf(wmfRecords(readAll(dir.filePath(QStringLiteral("Sales0002.wmf")))), U_WMR_RECTANGLE),
-              rectangles - 1);
+    EXPECT_EQ(
+        countOf(wmfRecords(ReadFileBytes(dir.filePath(QStringLiteral("Sales0002.wmf")))), U_WMR_RECTANGLE),
+        rectangles - 1);
 
     // PIL reads both kinds of header.
     const QJsonObject read = pilRead(dir.filePath(QStringLiteral("Sales0002.wmf")));
@@ -617,8 +588,7 @@ TEST_F(PictureReport, WindowsMetafilePagesHoldTheRecordsOfThePage)
 
 TEST_F(PictureReport, MetafilePagesDrawTheSameInLibreOffice)
 {
-    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    if (OfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     for (const char* ext : {"emf", "wmf"}) {
         SCOPED_TRACE(ext);
         const QString name = QStringLiteral("Sales.") + QString::fromLatin1(ext);
@@ -626,15 +596,12 @@ TEST_F(PictureReport, MetafilePagesDrawTheSameInLibreOffice)
              name);
         const QString page = dir.filePath(QStringLiteral("Sales0001.") + QString::fromLatin1(ext));
         const QString out = dir.filePath(QStringLiteral("png-") + QString::fromLatin1(ext));
-        const QString said = RunTool(
-            soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo")),
-                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("png"),
-                      QStringLiteral("--outdir"), out, page});
-        const QString png = out + QStringLiteral("/Sales0001.png");
+        QString said;
+        const QString png = ConvertWithOffice(page, QStringLiteral("png"), out, &said);
         // Metafiles are read by LibreOffice's Draw module (libreoffice-draw-nogui).
-        if (!QFile::exists(png) && said.contains(QLatin1String("could not be loaded")))
+        if (png.isEmpty() && said.contains(QLatin1String("could not be loaded")))
             GTEST_SKIP() << "LibreOffice Draw is not installed: " << said.toStdString();
-        ASSERT_TRUE(QFile::exists(png)) << "LibreOffice made no picture: " << said.toStdString();
+        ASSERT_FALSE(png.isEmpty()) << "LibreOffice made no picture: " << said.toStdString();
         // LibreOffice places the page on its own page with margins: the red picture (tenths of a
         // millimetre 1400 to 1600 across, 100 to 200 down) gives the scale and the place.
         const QJsonArray redBox = pilRead(png).value(QStringLiteral("redbox")).toArray();

@@ -3,6 +3,7 @@
 // and read back by poppler (page count, texts in order, pictures).
 
 #include "PdfWords.h"
+#include "platform/report/ReportBands.h"
 #include "RtfFile.h"
 #include "RunTool.h"
 
@@ -21,7 +22,7 @@
 namespace
 {
 
-class RtfOfficeTest : public ::testing::Test
+class RtfOfficeTest : public FilterTest
 {
 protected:
     void SetUp() override
@@ -38,9 +39,6 @@ protected:
         EXPECT_FALSE(pdf.isEmpty()) << error.toStdString();
         return pdf;
     }
-
-    QTemporaryDir dir;
-    RtfSettingsScope settings;
 };
 
 QString employeeName(int i)
@@ -65,13 +63,7 @@ TEST_F(RtfOfficeTest, AReportSavedThroughThePreviewOpensWithItsPagesAndTexts)
     report.SetDataSet(&employees);
     report.SetReportTitle(QStringLiteral("Salarios de los empleados"));
     report.Frame().SetAll(true);
-    auto* title = new TQRBand(&report, rbTitle);
-    title->SetLength(120);
-    auto* caption = new TQRSysData(title);
-    caption->SetData(qrsReportTitle);
-    caption->Font() = TFont(QStringLiteral("Arial"), 16, fsBold);
-    caption->SetSize(0, 0, 1900, 100);
-    caption->SetAlignment(taCenter);
+    AddTitleBand(report);
     auto* header = new TQRBand(&report, rbPageHeader);
     header->SetLength(70);
     const struct {
@@ -100,28 +92,19 @@ TEST_F(RtfOfficeTest, AReportSavedThroughThePreviewOpensWithItsPagesAndTexts)
         text->SetMask(c.alignment == taRightJustify ? QStringLiteral("#,##0.00") : QString());
         text->SetSize(c.left, 0, c.width, 40);
     }
-    auto* footer = new TQRBand(&report, rbPageFooter);
-    footer->SetLength(60);
-    auto* page = new TQRSysData(footer);
-    page->SetData(qrsPageNumber);
-    page->SetText(QStringLiteral("Página "));
-    page->SetAlignment(taRightJustify);
-    page->SetSize(1400, 10, 500, 40);
+    AddPageNumberFooter(report);
 
     ASSERT_TRUE(report.PreparePrint());
     const int pages = report.QRPrinter()->PageCount();
     ASSERT_GE(pages, 2);
-    TQRPreviewForm form(report);
-    EXPECT_TRUE(form.SaveFilterNames().contains(QStringLiteral("Rich Text Format (*.rtf)")));
     const QString file = dir.filePath(QStringLiteral("salarios"));
-    form.SaveTo(FilterClass<TJxQRRTFFilter>(), file);
+    SaveThroughThePreview(report, FilterClass<TJxQRRTFFilter>(), QStringLiteral("Rich Text Format (*.rtf)"),
+                          file);
     report.DonePrint();
     const QString rtf = file + QStringLiteral(".rtf");
     ASSERT_TRUE(QFile::exists(rtf));
     EXPECT_TRUE(RtfFile::Read(rtf).Balanced());
-    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/rtf-demo.rtf"));
-    QFile::copy(rtf,
-                QStringLiteral(NUVREL_BINARY_DIR "/rtf-demo.rtf")); // a copy beside the build, for a look
+    CopyForALook(rtf, QStringLiteral("rtf-demo.rtf"));
 
     const QString pdf = ToPdf(rtf);
     ASSERT_FALSE(pdf.isEmpty());
@@ -209,8 +192,7 @@ TEST_F(RtfOfficeTest, PicturesBoxesAndMergedRichTextOpen)
         filter.Finish();
     }
     EXPECT_TRUE(RtfFile::Read(file).Balanced());
-    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/rtf-controls.rtf"));
-    QFile::copy(file, QStringLiteral(NUVREL_BINARY_DIR "/rtf-controls.rtf"));
+    CopyForALook(file, QStringLiteral("rtf-controls.rtf"));
     const QString pdf = ToPdf(file);
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});

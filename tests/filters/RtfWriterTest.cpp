@@ -2,7 +2,9 @@
 // and page groups, the escaping of outside text, the body that moves to a temporary file, a file
 // that cannot be made, and the pictures, boxes and merged rich text of report controls.
 
+#include "FilterTest.h"
 #include "RtfFile.h"
+#include "platform/vcl/VclFixture.h"
 
 #include "filters/JxQrConsts.h"
 #include "filters/JxQrRtf.h"
@@ -34,13 +36,7 @@ const TFont Arial = ansiFont("Arial", 10);
 TJxQrTextRec textRec(double x, double y, double width, TAlignment alignment, const char* text,
                      const TFont& font = Arial)
 {
-    TJxQrTextRec rec;
-    rec.Pos = TJxQrExtPoint{x, y};
-    rec.Extent = TJxQrExtPoint{width, 225};
-    rec.Font = FontAttribOf(font);
-    rec.Alignment = alignment;
-    rec.Text = QString::fromUtf8(text);
-    return rec;
+    return TextRec(x, y, width, 225, alignment, QString::fromUtf8(text), font);
 }
 
 // The body's lines, without the header.
@@ -78,35 +74,9 @@ private:
     qint64 previous_;
 };
 
-// The temporary folder for the length of a test.
-class TempFolderScope
-{
-public:
-    explicit TempFolderScope(const QString& folder)
-        : previous_(qgetenv("TMPDIR")), had_(qEnvironmentVariableIsSet("TMPDIR"))
-    {
-        qputenv("TMPDIR", folder.toLocal8Bit());
-    }
-    ~TempFolderScope()
-    {
-        if (had_)
-            qputenv("TMPDIR", previous_);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TempFolderScope(const TempFolderScope&) = delete;
-    TempFolderScope& operator=(const TempFolderScope&) = delete;
-
-private:
-    QByteArray previous_;
-    bool had_;
-};
-
-class RtfWriterTest : public ::testing::Test
+class RtfWriterTest : public FilterTest
 {
 protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
     // A save of the given texts, one page each (Finish included).
     RtfFile SaveTexts(const QString& file, const QList<QList<TJxQrTextRec>>& pages,
                       TQRPrinter* printer = nullptr)
@@ -125,9 +95,6 @@ protected:
         }
         return RtfFile::Read(file);
     }
-
-    QTemporaryDir dir;
-    RtfSettingsScope settings;
 };
 
 TEST_F(RtfWriterTest, TextParagraphsAreFramesAtTheirPlace)
@@ -401,37 +368,12 @@ TEST_F(RtfWriterTest, ALargeBodyMovesToATemporaryFileAndGivesTheSameFile)
 
 TEST_F(RtfWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten)
 {
-    QList<QPair<TJxQRExportFilter*, QString>> reported;
-    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter* sender, const QString& message) {
-        reported.append({sender, message});
-    };
-    QDir(dir.path()).mkdir(QStringLiteral("folder"));
-    for (const QString& target : {Path("missing/report.rtf"), Path("folder")}) {
-        reported.clear();
-        TJxQRRTFFilter filter(target);
-        filter.Start(2100, 2970, Arial);
-        EXPECT_TRUE(filter.Aborted());
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("nada"));
-        filter.EndPage();
-        filter.Finish();
-        ASSERT_EQ(reported.size(), 1) << target.toStdString();
-        EXPECT_EQ(reported[0].first, &filter);
-        EXPECT_EQ(reported[0].second, LoadResString(JxQrConsts::SFileNotCreated));
-        EXPECT_TRUE(reported[0].second.startsWith(QStringLiteral("File could not be created!\r\n\r\n")));
-    }
-    EXPECT_FALSE(QFileInfo::exists(Path("missing")));
-    EXPECT_EQ(QDir(Path("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    ExpectTargetsThatCannotBeCreatedAreReported<TJxQRRTFFilter>(dir, QStringLiteral("rtf"));
 
-    // Through the preview's save the failure is reported and the save ends normally.
-    reported.clear();
     TQuickRep report;
     auto* detail = new TQRBand(&report, rbDetail);
     (new TQRLabel(detail))->SetCaption(QStringLiteral("Hola"));
-    TQRPreviewForm form(report);
-    EXPECT_NO_THROW(form.SaveTo(FilterClass<TJxQRRTFFilter>(), Path("missing/report")));
-    ASSERT_EQ(reported.size(), 1);
-    EXPECT_FALSE(QFileInfo::exists(Path("missing/report.rtf")));
+    ExpectAPreviewSaveIntoAMissingFolderIsReported(report, FilterClass<TJxQRRTFFilter>(), dir);
 }
 
 // A save that breaks off, or whose temporary file cannot be made, leaves the older file whole and
@@ -463,7 +405,7 @@ TEST_F(RtfWriterTest, ASaveThatBreaksOffLeavesTheOlderFileAndNoTemporaryFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.rtf")});
 
     // A temporary folder that does not exist: the save raises a clear error and makes no file.
-    const TempFolderScope tempFolder(Path("no-such-folder"));
+    const ScopedEnv tempFolder("TMPDIR", Path("no-such-folder").toLocal8Bit());
     TQuickRep report;
     auto* detail = new TQRBand(&report, rbDetail);
     for (int i = 0; i < 20; ++i) {

@@ -3,7 +3,7 @@
 // one file per page with their names, files that cannot be made, and a whole report saved through the
 // preview, read back byte by byte.
 
-#include "ExportSettingsScope.h"
+#include "FilterTest.h"
 #include "GridReport.h"
 
 #include "filters/JxQrConsts.h"
@@ -23,21 +23,10 @@ namespace
 
 const TFont Arial(QStringLiteral("Arial"), 10);
 
-QByteArray readFile(const QString& name)
-{
-    QFile file(name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A text record as the document filter hands it over, its position in columns and rows.
 TJxQrTextRec textRec(double x, double y, const char* text, TAlignment alignment = taLeftJustify)
 {
-    TJxQrTextRec rec;
-    rec.Pos = TJxQrExtPoint{x, y};
-    rec.Font = FontAttribOf(Arial);
-    rec.Alignment = alignment;
-    rec.Text = QString::fromUtf8(text);
-    return rec;
+    return TextRec(x, y, 0, 0, alignment, QString::fromUtf8(text), Arial);
 }
 
 // The paper that holds this many columns and rows of Arial 10 cells.
@@ -56,11 +45,9 @@ QByteArray blanks(int n)
     return line(QByteArray(n, ' '));
 }
 
-class TextWriterTest : public ::testing::Test
+class TextWriterTest : public FilterTest
 {
 protected:
-    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
-
     // One page of the given records on a paper of columns × rows cells; the file's bytes.
     QByteArray SavePage(int columns, int rows, const QList<TJxQrTextRec>& recs)
     {
@@ -73,11 +60,8 @@ protected:
             filter.WriteTextItem(rec);
         filter.EndPage();
         filter.Finish();
-        return readFile(file);
+        return ReadFileBytes(file);
     }
-
-    QTemporaryDir dir;
-    ExportSettingsScope settings;
 };
 
 TEST_F(TextWriterTest, ATextIsWrittenOverItsLine)
@@ -210,7 +194,7 @@ TEST_F(TextWriterTest, TheLinesOfARichText)
             filter.Finish();
         }
         QStringList texts;
-        for (const QByteArray& l : readFile(file).split('\n'))
+        for (const QByteArray& l : ReadFileBytes(file).split('\n'))
             for (const QByteArray& word : l.simplified().split(' '))
                 if (!word.isEmpty() && !word.startsWith('-') && word != "\f")
                     texts << QString::fromLatin1(word);
@@ -245,7 +229,7 @@ TEST_F(TextWriterTest, ColumnsFromPositionsAndTheHorizontalScale)
         filter.TextOut(300, 100, Arial, clNone, taLeftJustify, QStringLiteral("X"));
         filter.EndPage();
         filter.Finish();
-        const QByteArray page = readFile(file);
+        const QByteArray page = ReadFileBytes(file);
         const int column = int(std::nearbyint(300 * TQRPrinter::Factor / c.charWidth));
         EXPECT_EQ(page.indexOf('X'), column - 1) << c.scale;
         EXPECT_EQ(page.indexOf("\r\n"), qsizetype(std::nearbyint(filter.PageColumns()))) << c.scale;
@@ -273,7 +257,7 @@ TEST_F(TextWriterTest, OneFileHoldsEveryPage)
         filter.EndPage();
     }
     filter.Finish();
-    EXPECT_EQ(readFile(file), "uno    \r\n----\r\n\f\r\ndos    \r\n----\r\n\f\r\n");
+    EXPECT_EQ(ReadFileBytes(file), "uno    \r\n----\r\n\f\r\ndos    \r\n----\r\n\f\r\n");
     EXPECT_EQ(GlobalExportSettings->PageFileList, QStringList{QStringLiteral("rep.txt")});
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rep.txt")});
 }
@@ -310,8 +294,8 @@ TEST_F(TextWriterTest, OneFilePerPage)
         files.sort();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files) << c.target;
         for (int page = 1; page <= 3; ++page)
-            EXPECT_TRUE(
-                readFile(dir.filePath(c.names[page - 1])).startsWith("page " + QByteArray::number(page)))
+            EXPECT_TRUE(ReadFileBytes(dir.filePath(c.names[page - 1]))
+                            .startsWith("page " + QByteArray::number(page)))
                 << c.target << " " << page;
     }
 }
@@ -339,12 +323,9 @@ TEST_F(TextWriterTest, FilesThatCannotBeMade)
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
     EXPECT_EQ(GlobalExportSettings->PageFileList, QStringList{QStringLiteral("kept")});
     {
-        // Through the preview's save: reported, and the save ends normally without a file.
         EmployeeReport employees;
-        TQRPreviewForm form(employees.report);
-        EXPECT_NO_THROW(form.SaveTo(FilterClass<TJxQRTextFilter>(), Path("missing/sueldos")));
-        EXPECT_EQ(reported.size(), 2);
-        EXPECT_FALSE(QFileInfo::exists(Path("missing")));
+        ExpectAPreviewSaveIntoAMissingFolderIsReported(employees.report, FilterClass<TJxQRTextFilter>(),
+                                                       dir);
     }
 
     // One file per page: a page file that cannot be made raises out of the page's end; the pages
@@ -367,27 +348,13 @@ TEST_F(TextWriterTest, FilesThatCannotBeMade)
             << e.Message().toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("rep0001.txt")});
-    EXPECT_EQ(reported.size(), 2);
+    EXPECT_EQ(reported.size(), 1);
 }
 
 // A save that breaks off before its end leaves the older file whole and no other.
 TEST_F(TextWriterTest, ASaveThatBreaksOffLeavesTheOlderFile)
 {
-    const QString file = Path("kept.txt");
-    {
-        QFile old(file);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("older contents");
-    }
-    {
-        TJxQRTextFilter filter(file);
-        filter.Start(2100, 2970, Arial);
-        filter.NewPage();
-        filter.TextOut(100, 100, Arial, clNone, taLeftJustify, QStringLiteral("half"));
-        filter.EndPage();
-    }
-    EXPECT_EQ(readFile(file), QByteArray("older contents"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
+    ExpectABrokenSaveKeepsTheOlderFile<TJxQRTextFilter>(dir, QStringLiteral("kept.txt"));
 }
 
 class TextReportTest : public TextWriterTest
@@ -401,13 +368,10 @@ protected:
 // with its fields in order, in the same columns.
 TEST_F(TextReportTest, TheSavedFileReadsBackByteByByte)
 {
-    TQRPreviewForm form(employees.report);
-    EXPECT_TRUE(form.SaveFilterNames().contains(QStringLiteral("Text Document (*.txt)")))
-        << form.SaveFilterNames().join(u',').toStdString();
-    form.SaveTo(FilterClass<TJxQRTextFilter>(), Path("sueldos"));
-    const QByteArray bytes = readFile(Path("sueldos.txt"));
-    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/text-demo.txt"));
-    QFile::copy(Path("sueldos.txt"), QStringLiteral(NUVREL_BINARY_DIR "/text-demo.txt")); // for a look
+    SaveThroughThePreview(employees.report, FilterClass<TJxQRTextFilter>(),
+                          QStringLiteral("Text Document (*.txt)"), Path("sueldos"));
+    const QByteArray bytes = ReadFileBytes(Path("sueldos.txt"));
+    CopyForALook(Path("sueldos.txt"), QStringLiteral("text-demo.txt"));
     ASSERT_FALSE(bytes.isEmpty());
     EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
     EXPECT_EQ(bytes.count("\r"), bytes.count("\r\n"));

@@ -19,7 +19,6 @@
 #include <QSqlField>
 #include <QVBoxLayout>
 
-
 namespace qbe
 {
 
@@ -358,14 +357,27 @@ QString FormatoQt(const QString& formatoFecha)
     return qt;
 }
 
-QString Condicion(const TCampo& campo, const TCriterio& criterio, const QString& formatoFecha,
-                  const TCitas& citas)
+TValores Valores(const TCampo& campo, const TCriterio& criterio, const QString& formatoFecha)
 {
-    const QString& c = campo.columna;
     const std::vector<TComparacion> permitidas = ComparacionesDe(campo.clase);
     if (std::find(permitidas.begin(), permitidas.end(), criterio.comparacion) == permitidas.end())
         throw Exception(QStringLiteral("La comparación \"%1\" no sirve para %2.")
                             .arg(NombreComparacion(criterio.comparacion), campo.etiqueta));
+    if (criterio.comparacion == TComparacion::vacio || criterio.comparacion == TComparacion::noVacio)
+        return {};
+    const bool entre = criterio.comparacion == TComparacion::entre;
+    if (criterio.valor.trimmed().isEmpty() || (entre && criterio.hasta.trimmed().isEmpty()))
+        throw Exception(entre ? QStringLiteral("Escriba los dos valores de %1.").arg(campo.etiqueta)
+                              : QStringLiteral("Escriba el valor de %1.").arg(campo.etiqueta));
+    return {leerValor(campo, criterio.valor, formatoFecha),
+            entre ? leerValor(campo, criterio.hasta, formatoFecha) : QVariant()};
+}
+
+QString Condicion(const TCampo& campo, const TCriterio& criterio, const QString& formatoFecha,
+                  const TCitas& citas)
+{
+    const QString& c = campo.columna;
+    const auto [valor, hasta] = Valores(campo, criterio, formatoFecha);
     const bool texto = campo.clase == TClase::texto;
     if (criterio.comparacion == TComparacion::vacio)
         return texto ? QStringLiteral("(%1 is null or %1 = %2)")
@@ -376,11 +388,6 @@ QString Condicion(const TCampo& campo, const TCriterio& criterio, const QString&
                            .arg(c, citas.literal(QString(QLatin1String(""))))
                      : QStringLiteral("%1 is not null").arg(c);
     const bool entre = criterio.comparacion == TComparacion::entre;
-    if (criterio.valor.trimmed().isEmpty() || (entre && criterio.hasta.trimmed().isEmpty()))
-        throw Exception(entre ? QStringLiteral("Escriba los dos valores de %1.").arg(campo.etiqueta)
-                              : QStringLiteral("Escriba el valor de %1.").arg(campo.etiqueta));
-    const QVariant valor = leerValor(campo, criterio.valor, formatoFecha);
-    const QVariant hasta = entre ? leerValor(campo, criterio.hasta, formatoFecha) : QVariant();
     if (criterio.comparacion == TComparacion::empiezaPor || criterio.comparacion == TComparacion::contiene) {
         const QString patron =
             (criterio.comparacion == TComparacion::contiene ? QStringLiteral("%") : QString()) +
@@ -396,6 +403,14 @@ QString Condicion(const TCampo& campo, const TCriterio& criterio, const QString&
             .arg(c, literalDe(valor, citas), literalDe(hasta, citas));
     return QStringLiteral("%1 %2 %3")
         .arg(c, QLatin1String(simbolo(criterio.comparacion)), literalDe(valor, citas));
+}
+
+std::vector<TCampo> SinExcluidos(const std::vector<TCampo>& campos, const QStringList& excluidos)
+{
+    std::vector<TCampo> ofrecidos;
+    for (const TCampo& campo : campos)
+        if (!excluidos.contains(campo.nombre, Qt::CaseInsensitive)) ofrecidos.push_back(campo);
+    return ofrecidos;
 }
 
 QString ConCondiciones(const QString& sentencia, const QStringList& condiciones)
@@ -586,22 +601,42 @@ const std::vector<TCampo>& TNVDBQbe::Campos()
     return campos_;
 }
 
+std::vector<TCampo> TNVDBQbe::Ofrecidos()
+{
+    return SinExcluidos(Campos(), ExcluirCampos);
+}
+
+int TNVDBQbe::empresa() const
+{
+    bool esNumero = false;
+    const int numero = Empresa.trimmed().toInt(&esNumero);
+    return esNumero && numero > 0 ? numero : 0;
+}
+
+const TCampo* TNVDBQbe::campoDeEmpresa()
+{
+    if (empresa() == 0) return nullptr;
+    for (const TCampo& campo : Campos())
+        if (campo.nombre.compare(CampoEmpresa, Qt::CaseInsensitive) == 0) return &campo;
+    return nullptr;
+}
+
+QString TNVDBQbe::Aviso()
+{
+    return campoDeEmpresa() ? QStringLiteral("Empresa: %1").arg(empresa()) : QString();
+}
+
 QString TNVDBQbe::Sentencia(const std::vector<TCriterio>& criterios)
 {
     const TCitas quote = citas();
+    const std::vector<TCampo>& campos = Campos();
     QStringList condiciones;
-    bool esNumero = false;
-    const int empresa = Empresa.trimmed().toInt(&esNumero);
-    for (const TCampo& campo : Campos()) {
-        if (esNumero && empresa > 0 && campo.nombre.compare(CampoEmpresa, Qt::CaseInsensitive) == 0) {
-            condiciones << QStringLiteral("%1 = %2").arg(campo.columna, quote.literal(empresa));
-            break;
-        }
-    }
+    if (const TCampo* campo = campoDeEmpresa())
+        condiciones << QStringLiteral("%1 = %2").arg(campo->columna, quote.literal(empresa()));
     for (const TCriterio& criterio : criterios) {
-        const auto campo = std::find_if(campos_.begin(), campos_.end(),
+        const auto campo = std::find_if(campos.begin(), campos.end(),
                                         [&](const TCampo& c) { return c.nombre == criterio.campo; });
-        if (campo == campos_.end())
+        if (campo == campos.end())
             throw Exception(QStringLiteral("El campo %1 no está en la consulta.").arg(criterio.campo));
         condiciones << Condicion(*campo, criterio, FormatoFecha, quote);
     }
@@ -636,19 +671,13 @@ void TNVDBQbe::Click()
     Ejecutar(dialogo.Criterios());
 }
 
-TNVDBQbeDialogo::TNVDBQbeDialogo(TNVDBQbe& qbe, QWidget* parent) : QDialog(parent), qbe_(qbe)
+TNVDBQbeDialogo::TNVDBQbeDialogo(TOrigen& qbe, QWidget* parent) : QDialog(parent), qbe_(qbe)
 {
     setObjectName(QStringLiteral("TNVDBQbeDialogo"));
     setWindowTitle(QStringLiteral("Query by Example"));
     auto* layout = new QVBoxLayout(this);
-    bool esNumero = false;
-    const int empresa = qbe.Empresa.trimmed().toInt(&esNumero);
-    const auto& campos = qbe.Campos();
-    const bool conEmpresa =
-        esNumero && empresa > 0 && std::any_of(campos.begin(), campos.end(), [&](const TCampo& c) {
-            return c.nombre.compare(qbe.CampoEmpresa, Qt::CaseInsensitive) == 0;
-        });
-    if (conEmpresa) layout->addWidget(new QLabel(QStringLiteral("Empresa: %1").arg(empresa), this));
+    const QString aviso = qbe.Aviso();
+    if (!aviso.isEmpty()) layout->addWidget(new QLabel(aviso, this));
 
     auto* area = new QScrollArea(this);
     area->setWidgetResizable(true);
@@ -660,10 +689,7 @@ TNVDBQbeDialogo::TNVDBQbeDialogo(TNVDBQbe& qbe, QWidget* parent) : QDialog(paren
         grilla->addWidget(titulo, 0, col);
     }
     int fila = 1;
-    for (const TCampo& campo : campos) {
-        if (std::any_of(qbe.ExcluirCampos.begin(), qbe.ExcluirCampos.end(),
-                        [&](const QString& n) { return n.compare(campo.nombre, Qt::CaseInsensitive) == 0; }))
-            continue;
+    for (const TCampo& campo : qbe.Ofrecidos()) {
         TLinea linea{campo.nombre, new QComboBox(hoja), new QLineEdit(hoja), new QLineEdit(hoja)};
         linea.comparacion->setObjectName(QStringLiteral("Condicion_") + campo.nombre);
         linea.valor->setObjectName(QStringLiteral("Valor_") + campo.nombre);
@@ -672,8 +698,8 @@ TNVDBQbeDialogo::TNVDBQbeDialogo(TNVDBQbe& qbe, QWidget* parent) : QDialog(paren
         for (TComparacion c : ComparacionesDe(campo.clase))
             linea.comparacion->addItem(NombreComparacion(c), static_cast<int>(c));
         if (campo.clase == TClase::fecha || campo.clase == TClase::fechaHora) {
-            linea.valor->setPlaceholderText(qbe.FormatoFecha);
-            linea.hasta->setPlaceholderText(qbe.FormatoFecha);
+            linea.valor->setPlaceholderText(qbe.Formato());
+            linea.hasta->setPlaceholderText(qbe.Formato());
         }
         linea.hasta->setEnabled(false);
         QLineEdit* hasta = linea.hasta;
@@ -728,7 +754,7 @@ void TNVDBQbeDialogo::Aceptar()
 {
     // A value that does not fit its field is told here, and the dialog stays for its correction.
     try {
-        qbe_.Sentencia(Criterios());
+        qbe_.Comprobar(Criterios());
     } catch (const Exception& error) {
         MessageDlg(error.Message(), mtError, mbOK);
         return;

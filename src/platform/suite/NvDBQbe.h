@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
+#include <QVariant>
 
 #include <functional>
 #include <vector>
@@ -73,8 +74,16 @@ struct TCitas {
 // anything but y, m, d, h, n, s and separators.
 QString FormatoQt(const QString& formatoFecha);
 
-// The condition of one criterion; Exception with a Spanish text for a value that is not one of
-// the field's type.
+// The criterion's values read as values of the field's class (none for "Está vacío" and "No está
+// vacío"); Exception with a Spanish text for a comparison the field does not take, a missing value
+// or a value that is not one of the field's type.
+struct TValores {
+    QVariant valor;
+    QVariant hasta; // for "Entre"
+};
+TValores Valores(const TCampo& campo, const TCriterio& criterio, const QString& formatoFecha);
+
+// The condition of one criterion; Exception as Valores gives it.
 QString Condicion(const TCampo& campo, const TCriterio& criterio, const QString& formatoFecha,
                   const TCitas& citas);
 
@@ -88,11 +97,31 @@ QString ConLinea(const QString& sentencia, const QString& linea);
 // the list cannot be read by position (a "*", a UNION, ...).
 QStringList ColumnasDeLaLista(const QString& sentencia);
 
+// What the criteria dialog works over: a button that narrows its rows by the criteria.
+class TOrigen
+{
+public:
+    virtual ~TOrigen() = default;
+    // The fields offered, in order, without the excluded ones.
+    virtual std::vector<TCampo> Ofrecidos() = 0;
+    // The criteria of the last run, shown again.
+    virtual const std::vector<TCriterio>& Criterios() const = 0;
+    // Raises, with a Spanish text, for criteria the run could not read.
+    virtual void Comprobar(const std::vector<TCriterio>& criterios) = 0;
+    // A line shown above the fields; empty for none.
+    virtual QString Aviso() { return QString(); }
+    // How dates are typed (the placeholder of date fields).
+    virtual QString Formato() const { return QString(); }
+};
+
+// The fields whose names are not among the excluded (in any case).
+std::vector<TCampo> SinExcluidos(const std::vector<TCampo>& campos, const QStringList& excluidos);
+
 } // namespace qbe
 
 class TNVDBQbeDialogo;
 
-class TNVDBQbe : public QToolButton
+class TNVDBQbe : public QToolButton, public qbe::TOrigen
 {
     Q_OBJECT
     Q_PROPERTY(QString Empresa MEMBER Empresa)
@@ -124,16 +153,25 @@ public:
 
     // The fields offered, read from the statement when first needed.
     const std::vector<qbe::TCampo>& Campos();
-    const std::vector<qbe::TCriterio>& Criterios() const { return criterios_; }
+    const std::vector<qbe::TCriterio>& Criterios() const override { return criterios_; }
     // The statement that the criteria give; Exception for a value that does not fit its field.
     QString Sentencia(const std::vector<qbe::TCriterio>& criterios);
     // Runs the data set with the criteria.
     void Ejecutar(const std::vector<qbe::TCriterio>& criterios);
 
+    std::vector<qbe::TCampo> Ofrecidos() override;
+    void Comprobar(const std::vector<qbe::TCriterio>& criterios) override { Sentencia(criterios); }
+    // "Empresa: N" when the company narrows the rows.
+    QString Aviso() override;
+    QString Formato() const override { return FormatoFecha; }
+
 private:
     db::TDatabase* baseDeDatos() const;
     qbe::TCitas citas() const;
     void leerCampos();
+    // Empresa as a number above 0, else 0; its field when it narrows the rows.
+    int empresa() const;
+    const qbe::TCampo* campoDeEmpresa();
     void abrir(const QString& sentencia);
 
     db::TQuery* dataset_ = nullptr;
@@ -144,12 +182,13 @@ private:
     std::vector<qbe::TCriterio> criterios_;
 };
 
-// The criteria dialog: one line per field with its comparison, value and second value.
+// The criteria dialog of every query-by-example button: one line per field with its comparison,
+// value and second value.
 class TNVDBQbeDialogo : public QDialog
 {
     Q_OBJECT
 public:
-    TNVDBQbeDialogo(TNVDBQbe& qbe, QWidget* parent = nullptr);
+    TNVDBQbeDialogo(qbe::TOrigen& qbe, QWidget* parent = nullptr);
     std::vector<qbe::TCriterio> Criterios() const;
     void Aceptar();
     void Limpiar();
@@ -161,6 +200,6 @@ private:
         QLineEdit* valor;
         QLineEdit* hasta;
     };
-    TNVDBQbe& qbe_;
+    qbe::TOrigen& qbe_;
     std::vector<TLinea> lineas_;
 };

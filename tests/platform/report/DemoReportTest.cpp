@@ -2,6 +2,7 @@
 // pdftotext) and saved through the engine's own text filter.
 
 #include "DemoDatabase.h"
+#include "ReportBands.h"
 
 #include "platform/report/QRCtrls.h"
 #include "platform/report/QRExport.h"
@@ -30,14 +31,7 @@ protected:
                                      "order by c.nom_empr, e.ape_empl, e.cod_empl"));
         report.SetDataSet(query.get());
         report.SetReportTitle(QStringLiteral("Empleados por empresa"));
-        auto* title = new TQRBand(&report, rbTitle);
-        title->SetLength(120);
-        auto* caption = new TQRSysData(title);
-        caption->SetData(qrsReportTitle);
-        caption->Font() = TFont(QStringLiteral("Arial"), 16, fsBold);
-        caption->SetSize(0, 0, 1900, 100);
-        caption->SetAlignment(taCenter);
-        caption->SetAutoSize(false);
+        AddTitleBand(report)->SetAutoSize(false);
 
         auto* header = new TQRBand(&report, rbPageHeader);
         header->SetLength(70);
@@ -73,14 +67,7 @@ protected:
             text->SetDataField(QString::fromLatin1(f.field));
             text->SetSize(f.left, 0, 600, 40);
         }
-        auto* footer = new TQRBand(&report, rbPageFooter);
-        footer->SetLength(60);
-        footer->Frame().DrawTop = true;
-        auto* page = new TQRSysData(footer);
-        page->SetData(qrsPageNumber);
-        page->SetText(QStringLiteral("Página "));
-        page->SetAlignment(taRightJustify);
-        page->SetSize(1400, 10, 500, 40);
+        AddPageNumberFooter(report)->Frame().DrawTop = true;
         auto* summary = new TQRBand(&report, rbSummary);
         summary->SetLength(80);
         auto* total = new TQRExpr(summary);
