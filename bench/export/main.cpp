@@ -335,12 +335,13 @@ int runAll(int rows)
              QDir(dir.path()).entryInfoList({QFileInfo(format.file).completeBaseName() + ".*"}, QDir::Files))
             bytes += info.size();
         const double ratio = run.wall / format.peerSeconds;
-        const bool met = ratio <= format.goal && run.peakMb < 150;
-        allMet = allMet && met;
-        std::printf("%-28s %8.2f %8.2f %8.2f %9.1f %10.1f %8.1f   %.2f x %s (<= %.1f), peak < 150 MB: %s\n",
+        const bool fastEnough = ratio <= format.goal;
+        const bool smallEnough = run.peakMb < 150;
+        allMet = allMet && fastEnough && smallEnough;
+        std::printf("%-28s %8.2f %8.2f %8.2f %9.1f %10.1f %8.1f   %.2f x %s (<= %.1f): %s; peak < 150 MB: %s\n",
                     format.label, run.wall, run.figures["open"], run.figures["write"], run.peakMb,
                     run.figures["export_mb"], bytes / (1024.0 * 1024.0), ratio, format.peerName, format.goal,
-                    met ? "met" : "NOT met");
+                    fastEnough ? "met" : "NOT met", smallEnough ? "met" : "NOT met");
         for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::Files))
             if (info.fileName() != QFileInfo(csv).fileName() &&
                 info.fileName() != QFileInfo(peerFile).fileName())
