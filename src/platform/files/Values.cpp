@@ -100,13 +100,14 @@ std::optional<QString> decimalFromText(std::string_view t, int decimals)
 bool IsNull(const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) return true;
+    // Looked at where the value holds them, not copied out.
     switch (value.typeId()) {
     case QMetaType::QDate:
-        return !value.toDate().isValid();
+        return !static_cast<const QDate*>(value.constData())->isValid();
     case QMetaType::QTime:
-        return !value.toTime().isValid();
+        return !static_cast<const QTime*>(value.constData())->isValid();
     case QMetaType::QDateTime:
-        return !value.toDateTime().isValid();
+        return !static_cast<const QDateTime*>(value.constData())->isValid();
     default:
         return false;
     }
@@ -219,21 +220,26 @@ void putDigits(char* at, int value, int width)
 
 } // namespace
 
+// Each of year(), month() and day() works the whole calendar out again: one call gives all three.
 QByteArray MonthDayYear(const QDate& date)
 {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     QByteArray text("00/00/0000");
-    putDigits(text.data(), date.month(), 2);
-    putDigits(text.data() + 3, date.day(), 2);
-    putDigits(text.data() + 6, date.year(), 4);
+    putDigits(text.data(), month, 2);
+    putDigits(text.data() + 3, day, 2);
+    putDigits(text.data() + 6, year, 4);
     return text;
 }
 
 QByteArray YearMonthDay(const QDate& date)
 {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     QByteArray text("00000000");
-    putDigits(text.data(), date.year(), 4);
-    putDigits(text.data() + 4, date.month(), 2);
-    putDigits(text.data() + 6, date.day(), 2);
+    putDigits(text.data(), year, 4);
+    putDigits(text.data() + 4, month, 2);
+    putDigits(text.data() + 6, day, 2);
     return text;
 }
 
