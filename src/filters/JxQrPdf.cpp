@@ -36,8 +36,7 @@ const TJxQRPDFSettings& pdfSettings()
 // code page lacks, as it is written).
 int ansiCodeOf(QChar c)
 {
-    const int code = vcl::AnsiCode(c);
-    return code < 0 ? '?' : code;
+    return static_cast<unsigned char>(vcl::AnsiByte(c));
 }
 
 } // namespace

@@ -300,10 +300,7 @@ namespace
 bool putAnsi(const QString& text, char* slot, int length)
 {
     if (text.size() > length) return false;
-    for (const QChar c : text) {
-        const int code = vcl::AnsiCode(c);
-        *slot++ = code < 0 ? '?' : static_cast<char>(code);
-    }
+    for (const QChar c : text) *slot++ = vcl::AnsiByte(c);
     return true;
 }
 

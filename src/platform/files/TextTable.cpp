@@ -163,9 +163,8 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
         char* out = line.data() + start;
         *out++ = '"';
         for (const QChar ch : text) {
-            const int code = ch.unicode() < 0x80 ? ch.unicode() : vcl::AnsiCode(ch);
-            *out++ = code < 0 ? '?' : static_cast<char>(code);
-            if (code == '"') *out++ = '"';
+            *out = vcl::AnsiByte(ch);
+            if (*out++ == '"') *out++ = '"';
         }
         *out++ = '"';
         line.truncate(out - line.constData());

@@ -59,10 +59,7 @@ QByteArray ToAnsi(const QString& text)
     QByteArray bytes;
     bytes.resize(text.size());
     char* out = bytes.data();
-    for (const QChar c : text) {
-        const int code = AnsiCode(c);
-        *out++ = static_cast<char>(code < 0 ? '?' : code);
-    }
+    for (const QChar c : text) *out++ = AnsiByte(c);
     return bytes;
 }
 
