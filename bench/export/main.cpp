@@ -70,6 +70,7 @@ struct Connection {
         database.SetDatabaseName(QStringLiteral("BenchExport"));
         database.SetAliasName(QStringLiteral("nuvrel7"));
         database.LoginPrompt = false;
+        database.OwnReadingConnection = true; // as the program's database
         database.Params() << QStringLiteral("USER NAME=") + qEnvironmentVariable("PGUSER");
         query.SetDatabase(&database);
         // As the catalogue's result query.

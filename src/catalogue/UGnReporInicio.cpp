@@ -45,12 +45,14 @@ void TFrmGnRepor::CrearDatos()
     Dtbnuvrel->SetDatabaseName(QStringLiteral("DBNuvrel"));
     Dtbnuvrel->SetAliasName(QStringLiteral("nuvrel7"));
     Dtbnuvrel->LoginPrompt = true;
+    Dtbnuvrel->OwnReadingConnection = true;
     Dtbnuvrel->BeforeConnect = [this](db::TDatabase*) { DtbnuvrelBeforeConnect(); };
     Dtbnuvrel->OnLogin = [this](db::TDatabase*, QStringList& params) { DtbnuvrelLogin(params); };
 
     QryRmenu = nuevaConsulta("QryRmenu");
     Query1 = nuevaConsulta("Query1");
-    // Catalogue results run long: their rows stay on the server until shown or exported.
+    // Catalogue results run long: their rows stay on the server until shown or exported, read
+    // through the database's reading connection.
     Query1->FetchOnDemand = true;
     QrySQL = nuevaConsulta("QrySQL");
     QryGnUempr = nuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),

@@ -180,13 +180,43 @@ void TDatabase::openServer(const TAliasSettings& alias)
         useUntranslatedClientMessages();
     }
     const bool opened = connection.open();
-    connection.setPassword(QString()); // not kept once the server has seen it
     if (!opened) {
+        connection.setPassword(QString());
         const EDBEngineError error = MakeConnectError(connection.lastError(), databaseName_);
         connection.close();
         throw error;
     }
     if (postgres) tunePostgresConnection(connection);
+    if (postgres && OwnReadingConnection) openReadingConnection(connection, connection.password());
+    connection.setPassword(QString()); // not kept once the server has seen it
+}
+
+QString TDatabase::readingConnectionName() const
+{
+    return connectionName_ + QStringLiteral("_lectura");
+}
+
+// A reading connection that cannot be opened only makes long results slower to open.
+void TDatabase::openReadingConnection(const QSqlDatabase& main, const QString& password)
+{
+    QSqlDatabase reading = QSqlDatabase::cloneDatabase(main, readingConnectionName());
+    reading.setPassword(password);
+    const bool opened = reading.open();
+    reading.setPassword(QString());
+    if (!opened) {
+        reading.close();
+        return;
+    }
+    tunePostgresConnection(reading);
+    reading_.connection = PostgresConnection(reading);
+}
+
+void TDatabase::closeReadingConnection()
+{
+    reading_ = {};
+    if (!QSqlDatabase::contains(readingConnectionName())) return;
+    QSqlDatabase::database(readingConnectionName(), false).close();
+    QSqlDatabase::removeDatabase(readingConnectionName());
 }
 
 void TDatabase::Close()
@@ -196,6 +226,7 @@ void TDatabase::Close()
     for (TQuery* query : std::vector<TQuery*>(dataSets_))
         query->databaseClosing();
     if (QSqlDatabase::contains(connectionName_)) Connection().close();
+    closeReadingConnection();
     connected_ = false;
     inTransaction_ = false;
     directory_.clear();

@@ -7,6 +7,8 @@
 // the alias, "PASSWORD=..." from Params), handed to OnLogin when LoginPrompt is on, then the
 // connection. A "STANDARD" alias only resolves its folder of local tables (Directory()).
 
+#include "platform/db/PgCursor.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,14 @@ public:
     bool IsSQLBased() const;
 
     bool LoginPrompt = true;
+    // Results fetched on demand (TQuery::FetchOnDemand) read through a second connection, opened
+    // at login with the same user, each in a snapshot transaction of its own while it is open: the
+    // server then makes the rows as they are read, where a cursor it holds past its transaction
+    // must store the whole result before the first row. Without that connection (or while a
+    // result has it) they use such a held cursor on this one.
+    bool OwnReadingConnection = false;
+    // The reading connection while it is open, else null.
+    PGconn* ReadingConnection() const { return reading_.connection; }
     // "USER NAME=..." and "PASSWORD=..." used at login when no OnLogin replaces them.
     QStringList& Params() { return params_; }
 
@@ -75,6 +85,9 @@ private:
     void checkInactive(const char* what) const;
     void openLocal(const TAliasSettings& alias);
     void openServer(const TAliasSettings& alias);
+    void openReadingConnection(const QSqlDatabase& main, const QString& password);
+    void closeReadingConnection();
+    QString readingConnectionName() const;
     QStringList loginParams(const TAliasSettings& alias);
     void endTransaction(bool commit);
 
@@ -83,6 +96,7 @@ private:
     QString aliasName_;
     QStringList params_;
     QString connectionName_;
+    TReadingConnection reading_;
     QString directory_;
     bool connected_ = false;
     bool inTransaction_ = false;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <climits>
 
 namespace db
 {
@@ -19,6 +21,11 @@ bool notACursorStatement(const EDBEngineError& error)
     return error.SqlState() == QLatin1String("42601") || error.SqlState() == QLatin1String("0A000");
 }
 
+QByteArray rowsText(int rows)
+{
+    return QByteArray::number(rows);
+}
+
 } // namespace
 
 TPgCursor::~TPgCursor()
@@ -31,75 +38,205 @@ void TPgCursor::run(TPgResult& result, const QByteArray& statement) const
     result.Run(connection_, statement, {}, statementForErrors_, TPgResult::TReading::whole);
 }
 
-bool TPgCursor::Open(PGconn* connection, const QByteArray& statement,
+bool TPgCursor::Open(PGconn* shared, TReadingConnection* reading, const QByteArray& statement,
                      const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors)
 {
     Close();
     name_ = "nuvrel_cursor_" + QByteArray::number(++cursorsMade);
     statementForErrors_ = statementForErrors;
-    TPgResult declared;
+    if (reading && reading->connection && !reading->lent) {
+        const std::optional<bool> opened = [&]() -> std::optional<bool> {
+            try {
+                return openInTransaction(reading, statement, values);
+            } catch (...) {
+                Close();
+                throw;
+            }
+        }();
+        if (opened) return *opened;
+    }
     try {
-        declared.Run(connection, "DECLARE " + name_ + " SCROLL CURSOR WITH HOLD FOR " + statement, values,
-                     statementForErrors);
+        return openHeld(shared, statement, values);
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, const QByteArray& statement,
+                                                 const std::vector<std::optional<QByteArray>>& values)
+{
+    TPgResult step;
+    try {
+        step.Run(reading->connection, "BEGIN ISOLATION LEVEL REPEATABLE READ", {}, statementForErrors_);
+    } catch (const EDBEngineError&) {
+        return std::nullopt; // a reading connection the server has dropped: the shared one serves
+    }
+    reading->lent = true;
+    reading_ = reading;
+    connection_ = reading->connection;
+    try {
+        step.Run(connection_, "DECLARE " + name_ + " SCROLL CURSOR FOR " + statement, values,
+                 statementForErrors_);
+    } catch (const EDBEngineError& error) {
+        if (!notACursorStatement(error)) throw;
+        endOnServer();
+        return false;
+    }
+    countInSnapshot(statement, values);
+    // A short first block says where the rows end, whatever the count said.
+    const int firstRows = readFirstBlock();
+    if (firstRows < kBlockRows) rowCount_ = firstRows;
+    open_ = true;
+    if (rowCount_ <= kBlockRows)
+        endOnServer();
+    else
+        fetchAhead(kBlockRows);
+    return true;
+}
+
+// The count comes from the same snapshot as the cursor's rows, without making them.
+void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values)
+{
+    TPgResult step;
+    run(step, "SAVEPOINT nuvrel_cuenta");
+    try {
+        TPgResult counted;
+        counted.Run(connection_, "SELECT count(*) FROM (\n" + statement + "\n) AS nuvrel_filas", values,
+                    statementForErrors_, TPgResult::TReading::whole);
+        const std::string_view text = counted.Text(0, 0);
+        long long rows = 0;
+        std::from_chars(text.data(), text.data() + text.size(), rows);
+        rowCount_ = static_cast<int>(std::min<long long>(rows, INT_MAX));
+        run(step, "RELEASE SAVEPOINT nuvrel_cuenta");
+        return;
+    } catch (const EDBEngineError&) {
+        // A statement that will not stand inside another (one ending in ";", say) is counted by
+        // running the cursor to its end; a fault of the statement itself shows there again.
+    }
+    run(step, "ROLLBACK TO SAVEPOINT nuvrel_cuenta");
+    run(step, "MOVE FORWARD ALL IN " + name_);
+    rowCount_ = step.RowsAffected();
+    serverNext_ = rowCount_;
+}
+
+bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
+                         const std::vector<std::optional<QByteArray>>& values)
+{
+    TPgResult step;
+    try {
+        step.Run(connection, "DECLARE " + name_ + " SCROLL CURSOR WITH HOLD FOR " + statement, values,
+                 statementForErrors_);
     } catch (const EDBEngineError& error) {
         if (notACursorStatement(error)) return false;
         throw;
     }
     connection_ = connection;
-    try {
-        auto first = std::make_unique<TPgResult>();
-        run(*first, "FETCH FORWARD " + QByteArray::number(kBlockRows) + " FROM " + name_);
-        columns_ = first->Columns();
-        rowCount_ = first->RowCount();
-        if (rowCount_ < kBlockRows) {
-            dropServerCursor();
-        } else {
-            TPgResult rest;
-            run(rest, "MOVE FORWARD ALL IN " + name_);
-            rowCount_ += rest.RowsAffected();
-        }
-        blocks_.push_front({0, std::move(first)});
-        open_ = true;
-    } catch (...) {
-        Close();
-        throw;
+    rowCount_ = readFirstBlock();
+    if (rowCount_ < kBlockRows) {
+        endOnServer();
+    } else {
+        run(step, "MOVE FORWARD ALL IN " + name_);
+        rowCount_ += step.RowsAffected();
+        serverNext_ = rowCount_;
     }
+    open_ = true;
     return true;
 }
 
-void TPgCursor::dropServerCursor()
+int TPgCursor::readFirstBlock()
+{
+    std::unique_ptr<TPgResult> first = fetchBlock(0);
+    columns_ = first->Columns();
+    const int rows = first->RowCount();
+    keep(0, std::move(first));
+    return rows;
+}
+
+void TPgCursor::endOnServer()
 {
     if (!connection_) return;
     PGconn* connection = connection_;
     connection_ = nullptr;
     try {
         TPgResult closed;
-        closed.Run(connection, "CLOSE " + name_, {}, statementForErrors_);
+        // Committed rather than rolled back: what the statement's functions did stays, as it
+        // would with a plain run.
+        closed.Run(connection, reading_ ? QByteArray("COMMIT") : "CLOSE " + name_, {}, statementForErrors_);
     } catch (const std::exception&) {
         // A connection that is gone took the cursor with it.
     }
+    if (reading_) reading_->lent = false;
+    reading_ = nullptr;
 }
 
 void TPgCursor::Close()
 {
-    dropServerCursor();
+    settleAhead();
+    endOnServer();
     blocks_.clear();
     columns_.clear();
     rowCount_ = 0;
+    serverNext_ = 0;
     open_ = false;
 }
 
+// Runs on the fetching thread too: while a block is on its way nothing else touches the
+// connection or the position.
 std::unique_ptr<TPgResult> TPgCursor::fetchBlock(int first) const
 {
     if (!connection_) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     TPgResult moved;
-    run(moved, "MOVE ABSOLUTE " + QByteArray::number(first) + " IN " + name_);
+    if (serverNext_ != first) run(moved, "MOVE ABSOLUTE " + rowsText(first) + " IN " + name_);
+    serverNext_ = -1; // unknown should the fetch fail
     auto block = std::make_unique<TPgResult>();
-    run(*block, "FETCH FORWARD " + QByteArray::number(kBlockRows) + " FROM " + name_);
-    const int expected = std::min(kBlockRows, rowCount_ - first);
-    if (block->RowCount() != expected || block->Columns().size() != columns_.size())
-        throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
+    run(*block, "FETCH FORWARD " + rowsText(kBlockRows) + " FROM " + name_);
+    serverNext_ = first + block->RowCount();
     return block;
+}
+
+void TPgCursor::checkBlock(const TPgResult& block, int first) const
+{
+    const int expected = std::min(kBlockRows, rowCount_ - first);
+    if (block.RowCount() != expected || block.Columns().size() != columns_.size())
+        throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
+}
+
+void TPgCursor::fetchAhead(int first) const
+{
+    if (!reading_ || !connection_ || first >= rowCount_ || ahead_.rows.valid()) return;
+    ahead_.first = first;
+    ahead_.rows = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
+}
+
+std::unique_ptr<TPgResult> TPgCursor::takeAhead(int first) const
+{
+    if (!ahead_.rows.valid() || ahead_.first != first) {
+        settleAhead();
+        return fetchBlock(first);
+    }
+    ahead_.first = -1;
+    return ahead_.rows.get();
+}
+
+void TPgCursor::settleAhead() const
+{
+    if (!ahead_.rows.valid()) return;
+    const int first = ahead_.first;
+    ahead_.first = -1;
+    try {
+        std::unique_ptr<TPgResult> rows = ahead_.rows.get();
+        checkBlock(*rows, first);
+        keep(first, std::move(rows));
+    } catch (const std::exception&) {
+        // Not asked for yet: a failure shows when it is.
+    }
+}
+
+void TPgCursor::keep(int first, std::unique_ptr<TPgResult> rows) const
+{
+    if (blocks_.size() >= kBlocksKept) blocks_.pop_back();
+    blocks_.push_front({first, std::move(rows)});
 }
 
 const TPgResult& TPgCursor::BlockOf(int& row) const
@@ -113,9 +250,11 @@ const TPgResult& TPgCursor::BlockOf(int& row) const
         blocks_.splice(blocks_.begin(), blocks_, block);
         return *blocks_.front().rows;
     }
-    std::unique_ptr<TPgResult> fetched = fetchBlock(first);
-    if (blocks_.size() >= kBlocksKept) blocks_.pop_back();
-    blocks_.push_front({first, std::move(fetched)});
+    std::unique_ptr<TPgResult> fetched = takeAhead(first);
+    checkBlock(*fetched, first);
+    keep(first, std::move(fetched));
+    // Rows are mostly read in order: the next block is fetched while this one is read.
+    fetchAhead(first + kBlockRows);
     return *blocks_.front().rows;
 }
 

@@ -1,15 +1,30 @@
 #pragma once
-// The rows of a long result fetched on demand. The statement runs into a cursor that the server
-// holds past its transaction (WITH HOLD), so no transaction stays open while the rows are shown;
-// the client keeps a few blocks of rows and fetches a block again by its position when it is asked
-// for after being dropped. A million-row result so costs the client a few megabytes.
+// The rows of a long result fetched on demand, a block at a time, a few blocks kept; a block
+// dropped is fetched again by its position. A million-row result so costs the client a few
+// megabytes.
+//
+// Two ways to keep the result on the server:
+// - on a reading connection of its own (TReadingConnection): the cursor lives in a snapshot
+//   transaction that stays open while the result is; the rows are counted in that snapshot and the
+//   server makes them as they are fetched, and while one block is read the next one is already on
+//   its way;
+// - on the shared connection: a cursor the server holds past its transaction (WITH HOLD), so no
+//   transaction stays open there; the server stores the whole result before the first row.
 
 #include "platform/db/PgResult.h"
 
+#include <future>
 #include <list>
+#include <optional>
 
 namespace db
 {
+
+// A second connection of a database, lent to one cursor at a time.
+struct TReadingConnection {
+    PGconn* connection = nullptr;
+    bool lent = false;
+};
 
 class TPgCursor
 {
@@ -22,10 +37,11 @@ public:
     TPgCursor& operator=(const TPgCursor&) = delete;
     ~TPgCursor();
 
-    // Declares the cursor, reads its first block and counts its rows. False, with nothing run,
-    // when the server cannot keep the statement in a cursor (not a query, or FOR UPDATE): the
-    // caller then runs it plainly. EDBEngineError for any other failure.
-    bool Open(PGconn* connection, const QByteArray& statement,
+    // Declares the cursor, counts its rows and reads its first block, on the reading connection
+    // when it is there and free, else on `shared`. False, with nothing run, when the server cannot
+    // keep the statement in a cursor (not a query, or FOR UPDATE): the caller then runs it plainly.
+    // EDBEngineError for any other failure.
+    bool Open(PGconn* shared, TReadingConnection* reading, const QByteArray& statement,
               const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors);
     // Drops the rows and the server's cursor; never fails.
     void Close();
@@ -41,19 +57,40 @@ private:
         int first = 0;
         std::unique_ptr<TPgResult> rows;
     };
+    // A block on its way while another one is read.
+    struct TAhead {
+        int first = -1;
+        std::future<std::unique_ptr<TPgResult>> rows;
+    };
 
+    bool openHeld(PGconn* connection, const QByteArray& statement,
+                  const std::vector<std::optional<QByteArray>>& values);
+    // Nothing when the reading connection no longer answers.
+    std::optional<bool> openInTransaction(TReadingConnection* reading, const QByteArray& statement,
+                           const std::vector<std::optional<QByteArray>>& values);
+    void countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values);
+    int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;
     std::unique_ptr<TPgResult> fetchBlock(int first) const;
-    void dropServerCursor();
+    void checkBlock(const TPgResult& block, int first) const;
+    void fetchAhead(int first) const;
+    std::unique_ptr<TPgResult> takeAhead(int first) const;
+    void settleAhead() const;
+    void keep(int first, std::unique_ptr<TPgResult> rows) const;
+    void endOnServer();
 
     PGconn* connection_ = nullptr; // while the server holds the cursor
+    TReadingConnection* reading_ = nullptr; // while lent to this cursor
     QByteArray name_;
     QString statementForErrors_;
     bool open_ = false;
     std::vector<TPgResult::TColumn> columns_;
     int rowCount_ = 0;
+    // The row the next FETCH starts at.
+    mutable int serverNext_ = 0;
     // Most recently used first.
     mutable std::list<TBlock> blocks_;
+    mutable TAhead ahead_;
 };
 
 } // namespace db

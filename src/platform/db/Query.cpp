@@ -584,7 +584,8 @@ bool TQuery::openPostgresCursor(TDatabase* database, const QByteArray& statement
                                 const std::vector<std::optional<QByteArray>>& values)
 {
     if (!cursor_) cursor_ = std::make_unique<TPgCursor>();
-    if (!cursor_->Open(PostgresConnection(database->Connection()), statement, values, parsed().Text()))
+    if (!cursor_->Open(PostgresConnection(database->Connection()), &database->reading_, statement, values,
+                       parsed().Text()))
         return false;
     rowsAffected_ = cursor_->RowCount();
     addPostgresFields(cursor_->Columns());

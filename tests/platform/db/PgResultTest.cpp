@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <libpq-fe.h>
+
 #include <cmath>
 
 using namespace db;
@@ -133,11 +135,17 @@ TEST_F(PgResultTest, WideRowsAndManyRowsReadBack)
 
 } // namespace
 
-// Rows fetched on demand: a result of several blocks read in any order, its parameters, the
-// server's cursor gone when the query closes, and the statements a cursor cannot hold run plainly.
-class FetchOnDemandTest : public PgResultTest
+// Rows fetched on demand, both ways: through the database's reading connection and through a
+// cursor held on the shared one. A result of several blocks read in any order, its parameters,
+// nothing left open on the server when the query closes, and the statements a cursor cannot hold
+// run plainly.
+class FetchOnDemandTest : public PgResultTest, public ::testing::WithParamInterface<bool>
 {
 protected:
+    FetchOnDemandTest() { admin.OwnReadingConnection = GetParam(); }
+
+    bool Reading() const { return GetParam(); }
+
     std::unique_ptr<TQuery> OnDemand(const QString& sql)
     {
         auto query = Query(sql);
@@ -145,21 +153,54 @@ protected:
         return query;
     }
 
-    int ServerCursors()
+    // Open results on the server: held cursors of the shared connection, or the reading
+    // connection's transaction.
+    int OpenOnServer()
     {
-        auto count = Query("select count(*) from pg_cursors where name like 'nuvrel%'");
-        count->Open();
-        return count->Fields(0)->AsInteger();
+        if (!Reading()) {
+            auto count = Query("select count(*) from pg_cursors where name like 'nuvrel%'");
+            count->Open();
+            return count->Fields(0)->AsInteger();
+        }
+        auto state = Query("select state from pg_stat_activity where pid = :PID");
+        state->ParamByName("PID").SetValue(ReadingPid());
+        state->Open();
+        return state->Fields(0)->AsString().startsWith("idle in transaction") ? 1 : 0;
     }
+
+    int ReadingPid() const { return PQbackendPID(admin.ReadingConnection()); }
+
+    // A table of its own, as other test programs share the database.
+    QString Table(const QString& name, int rows)
+    {
+        const QString table = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
+        Query("drop table if exists " + table)->ExecSQL();
+        Query(QStringLiteral("create table %1 as select g from generate_series(1, %2) g").arg(table).arg(rows))
+            ->ExecSQL();
+        tables_ << table;
+        return table;
+    }
+
+    void TearDown() override
+    {
+        for (const QString& table : tables_)
+            Query("drop table if exists " + table)->ExecSQL();
+    }
+
+    QStringList tables_;
 };
 
-TEST_F(FetchOnDemandTest, EveryRowOfALongResultInAnyOrder)
+INSTANTIATE_TEST_SUITE_P(BothWays, FetchOnDemandTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "ReadingConnection" : "HeldCursor"; });
+
+TEST_P(FetchOnDemandTest, EveryRowOfALongResultInAnyOrder)
 {
+    ASSERT_EQ(admin.ReadingConnection() != nullptr, Reading());
     auto query = OnDemand("select g, 'fila ' || g as texto from generate_series(1, :N) g");
     query->ParamByName("N").SetValue(30000);
     query->Open();
     ASSERT_EQ(query->RecordCount(), 30000);
-    EXPECT_EQ(ServerCursors(), 1);
+    EXPECT_EQ(OpenOnServer(), 1);
     for (const int row : {29999, 0, 4095, 4096, 16384, 8191, 20000, 1, 29998, 12288, 0}) {
         EXPECT_EQ(query->ValueAt(row, 0).toInt(), row + 1) << row;
         EXPECT_EQ(query->ValueAt(row, 1).toString(), QStringLiteral("fila %1").arg(row + 1)) << row;
@@ -168,40 +209,44 @@ TEST_F(FetchOnDemandTest, EveryRowOfALongResultInAnyOrder)
     for (query->First(); !query->Eof(); query->Next()) sum += query->Fields(0)->AsInteger() % 7;
     EXPECT_EQ(sum, 90000);
     query->Close();
-    EXPECT_EQ(ServerCursors(), 0);
+    EXPECT_EQ(OpenOnServer(), 0);
 }
 
-TEST_F(FetchOnDemandTest, AShortResultLeavesNoCursorOnTheServer)
+TEST_P(FetchOnDemandTest, AShortResultLeavesNothingOpenOnTheServer)
 {
-    auto query = OnDemand("select g from generate_series(1, 10) g");
-    query->Open();
-    EXPECT_EQ(query->RecordCount(), 10);
-    EXPECT_EQ(ServerCursors(), 0);
-    EXPECT_EQ(query->ValueAt(9, 0).toInt(), 10);
+    for (const int rows : {10, TPgCursor::kBlockRows}) {
+        auto query = OnDemand(QStringLiteral("select g from generate_series(1, %1) g").arg(rows));
+        query->Open();
+        EXPECT_EQ(query->RecordCount(), rows);
+        if (Reading() || rows < TPgCursor::kBlockRows) EXPECT_EQ(OpenOnServer(), 0) << rows;
+        EXPECT_EQ(query->ValueAt(rows - 1, 0).toInt(), rows);
+    }
 }
 
-TEST_F(FetchOnDemandTest, StatementsACursorCannotHoldRunPlainly)
+TEST_P(FetchOnDemandTest, StatementsACursorCannotHoldRunPlainly)
 {
-    auto table = Query("create temporary table bloqueo as select g from generate_series(1, 5000) g");
-    table->ExecSQL();
+    const QString table = Table("bloqueo", 5000);
     const struct {
-        const char* sql;
+        QString sql;
         int rows;
     } cases[] = {
         {"show datestyle", 1},
-        {"select g from bloqueo for update", 5000},
+        {"select g from " + table + " for update", 5000},
         {"values (1), (2), (3)", 3},
+        {"select g from " + table + " where g <= 4500 -- el final", 4500},
+        {"select g from " + table + ";", 5000},
     };
     for (const auto& c : cases) {
         auto query = OnDemand(c.sql);
         query->Open();
-        EXPECT_EQ(query->RecordCount(), c.rows) << c.sql;
-        EXPECT_FALSE(query->ValueAt(c.rows - 1, 0).isNull()) << c.sql;
+        EXPECT_EQ(query->RecordCount(), c.rows) << c.sql.toStdString();
+        EXPECT_EQ(query->ValueAt(c.rows - 1, 0).isNull(), false) << c.sql.toStdString();
+        query->Close();
     }
-    EXPECT_EQ(ServerCursors(), 0);
+    EXPECT_EQ(OpenOnServer(), 0);
 }
 
-TEST_F(FetchOnDemandTest, InATransactionTheRowsOutliveItsRollback)
+TEST_P(FetchOnDemandTest, InATransactionTheRowsOutliveItsRollback)
 {
     admin.StartTransaction();
     auto query = OnDemand("select g from generate_series(1, 9000) g");
@@ -211,23 +256,66 @@ TEST_F(FetchOnDemandTest, InATransactionTheRowsOutliveItsRollback)
     EXPECT_EQ(query->ValueAt(8999, 0).toInt(), 9000);
 }
 
-TEST_F(FetchOnDemandTest, AFailureHalfWayOpensNothing)
+// A held cursor makes every row at the open, so a fault of the statement stops the open; on the
+// reading connection the rows are made as they are read, and the fault shows at the row that
+// meets it. Either way the connections stay usable.
+TEST_P(FetchOnDemandTest, AFaultInTheRowsIsReportedAndLeavesNothingOpen)
 {
     auto query = OnDemand("select 1 / (g - 6000) from generate_series(1, 9000) g");
     try {
         query->Open();
+        if (!Reading()) FAIL() << "the division by zero was not reported at the open";
+        EXPECT_EQ(query->ValueAt(4095, 0).toInt(), 0);
+        query->ValueAt(5999, 0);
         FAIL() << "the division by zero was not reported";
     } catch (const EDBEngineError& error) {
         EXPECT_EQ(error.SqlState(), "22012");
     }
-    EXPECT_FALSE(query->Active());
-    EXPECT_EQ(ServerCursors(), 0);
+    query->Close();
+    EXPECT_EQ(OpenOnServer(), 0);
     ExpectUsable();
+    auto again = OnDemand("select g from generate_series(1, 9000) g");
+    again->Open();
+    EXPECT_EQ(again->ValueAt(8999, 0).toInt(), 9000);
+}
+
+// The reading connection serves one result at a time; a second one goes to a held cursor, and the
+// shared connection's transactions leave both alone.
+TEST_P(FetchOnDemandTest, TwoResultsOpenAtOnce)
+{
+    auto first = OnDemand("select g from generate_series(1, 9000) g");
+    auto second = OnDemand("select -g from generate_series(1, 12000) g");
+    first->Open();
+    second->Open();
+    admin.StartTransaction();
+    Query("select 1")->Open();
+    admin.Rollback();
+    EXPECT_EQ(first->ValueAt(8999, 0).toInt(), 9000);
+    EXPECT_EQ(second->ValueAt(11999, 0).toInt(), -12000);
+    EXPECT_EQ(first->ValueAt(0, 0).toInt(), 1);
+    first->Close();
+    auto third = OnDemand("select g * 2 from generate_series(1, 5000) g");
+    third->Open();
+    EXPECT_EQ(third->ValueAt(4999, 0).toInt(), 10000);
+    EXPECT_EQ(second->ValueAt(4096, 0).toInt(), -4097);
+}
+
+// The count and every row come from the moment of the open, whatever others change meanwhile.
+TEST_P(FetchOnDemandTest, RowsChangedAfterTheOpenStayOut)
+{
+    const QString table = Table("instante", 10000);
+    auto query = OnDemand("select g from " + table + " order by g");
+    query->Open();
+    Query("insert into " + table + " select g from generate_series(10001, 15000) g")->ExecSQL();
+    Query("delete from " + table + " where g <= 100")->ExecSQL();
+    ASSERT_EQ(query->RecordCount(), 10000);
+    EXPECT_EQ(query->ValueAt(0, 0).toInt(), 1);
+    EXPECT_EQ(query->ValueAt(9999, 0).toInt(), 10000);
 }
 
 // Dates and times as the server writes them come out as Qt reads those texts, whichever way the
 // rows are fetched.
-TEST_F(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
+TEST_P(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
 {
     const char* sql =
         "select d::date, t::timestamp, h::time, d, t, h from (values"
@@ -254,7 +342,7 @@ TEST_F(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
     }
 }
 
-TEST_F(FetchOnDemandTest, AGridOverRowsThatAreGoneShowsNothingAndSaysSoOnce)
+TEST_P(FetchOnDemandTest, AGridOverRowsThatAreGoneShowsNothingAndSaysSoOnce)
 {
     auto query = OnDemand("select g from generate_series(1, 30000) g");
     query->Open();
@@ -264,13 +352,19 @@ TEST_F(FetchOnDemandTest, AGridOverRowsThatAreGoneShowsNothingAndSaysSoOnce)
     QStringList failures;
     TApplication application;
     application.OnException = [&](const std::exception& e) { failures << QString::fromUtf8(e.what()); };
-    // The server forgets the cursor behind the query's back, as a lost connection would.
-    Query("close all")->ExecSQL();
+    // The rows go behind the query's back, as with a lost connection.
+    if (Reading()) {
+        auto end = Query("select pg_terminate_backend(:PID)");
+        end->ParamByName("PID").SetValue(ReadingPid());
+        end->Open();
+    } else {
+        Query("close all")->ExecSQL();
+    }
     EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), "1");
     EXPECT_FALSE(model.data(model.index(20000, 0), Qt::DisplayRole).isValid());
     EXPECT_FALSE(model.data(model.index(25000, 0), Qt::DisplayRole).isValid());
     EXPECT_TRUE(failures.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].contains("nuvrel_cursor_")) << failures[0].toStdString();
+    if (!Reading()) EXPECT_TRUE(failures[0].contains("nuvrel_cursor_")) << failures[0].toStdString();
 }
