@@ -1,8 +1,8 @@
 #pragma once
-// A stdio stream over a file with a small write-back cache of its pages. pxlib seeks back to the
-// table header after every record it writes; on a plain FILE each of those seeks flushes to the
-// kernel, hundreds of system calls per row. Here they stay in memory, within a fixed number of
-// pages, so that large tables still stream in constant memory.
+// A stdio stream over a file with a small write-back cache of its pages. pxlib writes a table's
+// header field by field and its memos in small pieces, seeking between them; on a plain FILE each of
+// those seeks flushes to the kernel. Here they stay in memory, within a fixed number of pages, so
+// that large tables still stream in constant memory.
 
 #include <QByteArray>
 #include <QString>

@@ -29,8 +29,11 @@ namespace
 
 constexpr int memoLeader = 64;    // bytes of a memo kept in the table itself
 constexpr int mbBlockSize = 4096; // the .MB file grows in blocks of this size
+constexpr int blockHead = 6;      // a data block's next and previous block and the size it uses
+constexpr int maxBlocks = 65535;  // block numbers are 16-bit
 constexpr qint64 exactDoubleLimit = qint64(1) << 53;
 constexpr qint64 msPerDay = 86400000;
+const QDate firstDay(1, 1, 1); // Paradox has no dates before year 1
 
 struct StoredColumn {
     int type;
@@ -152,6 +155,17 @@ void collectError(pxdoc_t*, int type, const char* message, void* data)
     if (type != PX_Warning && errors->first.isEmpty()) errors->first = QString::fromUtf8(message);
 }
 
+// The ANSI bytes of a text into a zeroed field, up to a NUL as pxlib's PX_put_data_alpha copies
+// them; without the copy that ToAnsi makes, which shows on tables of a million rows.
+void putAnsi(const QString& text, char* slot)
+{
+    for (const QChar c : text) {
+        const char byte = vcl::AnsiByte(c);
+        if (byte == '\0') return;
+        *slot++ = byte;
+    }
+}
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -167,8 +181,9 @@ std::optional<qint32> sortableLong(const char* slot)
 }
 
 // pxlib's own stream functions go through stdio, and pxlib asks for the position before each of
-// the hundred small writes it makes per record (it rewrites the table header every time), each a
-// seek of the stream. The writer's streams go straight to their cached files instead.
+// its many small writes (the header field by field, the table name's padding byte by byte, each
+// memo in pieces), each a seek of the stream. The writer's streams go straight to their cached files
+// instead.
 // A table and its memo file per writer: a short list, looked up on every call, the last one found
 // first.
 struct DirectFiles {
@@ -274,7 +289,7 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
         stored.append({names[i], s.kind, s.size, 0});
     }
     setFields(stored, fields);
-    record_ = QByteArray(offset, '\0');
+    recordSize_ = offset;
 
     tableFile_ = std::make_unique<CachedFile>(pending().Add(fileName));
     if (PX_create_fp(doc_, pxFields, static_cast<int>(fields.size()), tableFile_->Stream(),
@@ -283,17 +298,15 @@ ParadoxWriter::ParadoxWriter(const QString& fileName, const QList<FieldDef>& fie
     doc_->px_stream->close = px_true;
     writeDirectly(doc_->px_stream, *tableFile_);
     doc_->px_head->px_doscodepage = 1252;
-    const int blockBytes = doc_->px_head->px_maxtablesize * 1024 - 6;
-    if (offset > blockBytes)
+    const int blockSize = doc_->px_head->px_maxtablesize * 1024;
+    if (offset > blockSize - blockHead)
         failWriting(QStringLiteral("la fila de %1 bytes no cabe en un bloque Paradox de %2")
                         .arg(offset)
-                        .arg(blockBytes));
+                        .arg(blockSize - blockHead));
+    block_ = QByteArray(blockSize, '\0');
+    recordsPerBlock_ = (blockSize - blockHead) / offset;
+    // The table gets its name when the header is written with its counts, in finish().
     tableName_ = vcl::ToAnsi(QFileInfo(fileName).fileName()).left(78);
-    // pxlib rewrites the header after every record and pads the table name's field with zeros one
-    // byte at a time: a name that fills the field saves those writes. The table gets its own name
-    // when the last header is written, in finish().
-    const int nameField = doc_->px_head->px_fileversion >= 70 ? 261 : 79;
-    PX_set_tablename(doc_, QByteArray(nameField - 1, '_').constData());
     if (!hasMemo) return;
     memoPath_ = pending().Add(CompanionFile(fileName, QStringLiteral("MB")));
     memoFile_ = std::make_unique<CachedFile>(memoPath_);
@@ -318,12 +331,56 @@ void ParadoxWriter::failWriting(const QString& what)
     throw Exception(WriteErrorText(FileName(), detail));
 }
 
+// Each record goes straight into the block being filled, whose free slots are all zeros, the null
+// of every field. A value that fails leaves the writer spent, so a half-filled slot is never kept.
 void ParadoxWriter::writeRow(const Row& row)
 {
-    record_.fill('\0');
+    char* record = nextSlot();
     for (int i = 0; i < columns_.size(); ++i)
-        encode(i, row[i], record_.data() + columns_[i].offset);
-    if (PX_put_record(doc_, record_.data()) < 0) failWriting(QStringLiteral("no se pudo escribir la fila"));
+        encode(i, row[i], record + columns_[i].offset);
+    ++blockRecords_;
+    ++records_;
+}
+
+char* ParadoxWriter::nextSlot()
+{
+    if (blockRecords_ == recordsPerBlock_) {
+        if (blocksWritten_ + 2 > maxBlocks)
+            failWriting(QStringLiteral("una tabla Paradox admite %1 bloques (%2 filas de este tamaño)")
+                            .arg(maxBlocks)
+                            .arg(qint64(maxBlocks) * recordsPerBlock_));
+        writeBlock(blocksWritten_ + 2);
+        block_.fill('\0');
+        blockRecords_ = 0;
+    }
+    return block_.data() + blockHead + blockRecords_ * recordSize_;
+}
+
+// The blocks go one after the other, each the next of the one before, as pxlib lays them out.
+void ParadoxWriter::writeBlock(int next)
+{
+    const int number = blocksWritten_ + 1;
+    char* head = block_.data();
+    qToLittleEndian<quint16>(static_cast<quint16>(next), head);
+    qToLittleEndian<quint16>(static_cast<quint16>(number - 1), head + 2);
+    qToLittleEndian<qint16>(static_cast<qint16>((blockRecords_ - 1) * recordSize_), head + 4);
+    const qint64 at = doc_->px_head->px_headersize + static_cast<qint64>(number - 1) * block_.size();
+    const auto size = static_cast<size_t>(block_.size());
+    if (!tableFile_->Seek(at, SEEK_SET) || tableFile_->Write(block_.constData(), size) != size)
+        throw Exception(WriteErrorText(FileName(), systemError()));
+    blocksWritten_ = number;
+}
+
+void ParadoxWriter::writeHeader()
+{
+    pxhead_t* head = doc_->px_head;
+    head->px_numrecords = records_;
+    head->px_fileblocks = static_cast<unsigned>(blocksWritten_);
+    head->px_firstblock = blocksWritten_ > 0 ? 1 : 0;
+    head->px_lastblock = static_cast<unsigned>(blocksWritten_);
+    // Naming the table writes the whole header again, now with the counts.
+    if (PX_set_tablename(doc_, tableName_.constData()) < 0)
+        failWriting(QStringLiteral("no se pudo escribir la cabecera"));
 }
 
 void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
@@ -333,11 +390,11 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
     switch (c.type) {
     case pxfAlpha: {
-        QByteArray text = vcl::ToAnsi(value.toString());
+        const QString text = value.toString();
         if (text.size() > c.length)
             invalid(
                 QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(text.size()).arg(c.length));
-        PX_put_data_alpha(doc_, slot, c.length, text.data());
+        putAnsi(text, slot);
         return;
     }
     case pxfShort: {
@@ -372,7 +429,7 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     }
     case pxfDate: {
         const std::optional<QDate> date = ToDate(value);
-        if (!date || date->year() < 1) invalid(QStringLiteral("Fecha no válida"));
+        if (!date || *date < firstDay) invalid(QStringLiteral("Fecha no válida"));
         PX_put_data_long(doc_, slot, 4, static_cast<int>(ParadoxDay(*date)));
         return;
     }
@@ -384,7 +441,7 @@ void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
     }
     case pxfTimestamp: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
-        if (!stamp || stamp->date().year() < 1) invalid(QStringLiteral("Fecha y hora no válidas"));
+        if (!stamp || stamp->date() < firstDay) invalid(QStringLiteral("Fecha y hora no válidas"));
         const double ms =
             static_cast<double>(ParadoxDay(stamp->date()) * msPerDay + stamp->time().msecsSinceStartOfDay());
         PX_put_data_double(doc_, slot, 8, ms);
@@ -413,12 +470,10 @@ void ParadoxWriter::flush(CachedFile& file)
 
 void ParadoxWriter::finish()
 {
-    PX_set_tablename(doc_, tableName_.constData());
-    // Putting the last record again writes the header once more, now with the table's name.
-    if (PX_get_num_records(doc_) > 0 && PX_put_recordn(doc_, record_.data(), doc_->last_position) < 0)
-        failWriting(QStringLiteral("no se pudo escribir la cabecera"));
-    // PX_close writes pxlib's last block and closes the streams, without looking at the result:
-    // what could not reach the disk is still in the caches, and fails here.
+    if (blockRecords_ > 0) writeBlock(0);
+    writeHeader();
+    // PX_close closes the streams without looking at the result: what could not reach the disk is
+    // still in the caches, and fails here.
     PX_close(doc_);
     PX_delete(doc_);
     doc_ = nullptr;

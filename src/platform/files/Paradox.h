@@ -9,9 +9,11 @@
 //   Date  D          Time  T      DateTime  @ (timestamp)  Logical  L
 //   Memo  M          Blob  B      (memos keep their first 64 bytes in the table, the rest in the .MB)
 //
-// pxlib writes the .DB and the .MB. The .MB is read here rather than through pxlib: pxlib 0.6.8
-// aborts the process on any .MB that holds sub-allocated blocks (the ones every small memo goes
-// to). pxlib trusts the header it reads, so the header and the block chain are checked here first.
+// pxlib writes the .DB's header and the .MB; the data blocks are assembled here and written whole,
+// since pxlib rewrites the header after every record it adds. The .MB is read here rather than
+// through pxlib: pxlib 0.6.8 aborts the process on any .MB that holds sub-allocated blocks (the ones
+// every small memo goes to). pxlib trusts the header it reads, so the header and the block chain are
+// checked here first.
 
 #include "platform/files/CachedFile.h"
 #include "platform/files/Table.h"
@@ -48,6 +50,9 @@ private:
     void writeRow(const Row& row) override;
     void finish() override;
     void encode(int column, const QVariant& value, char* slot);
+    char* nextSlot();
+    void writeBlock(int next);
+    void writeHeader();
     [[noreturn]] void failWriting(const QString& what);
     void flush(CachedFile& file);
 
@@ -57,9 +62,15 @@ private:
     px_doc* doc_ = nullptr;
     PxErrors errors_;
     QVector<Column> columns_;
-    QByteArray record_;
     QByteArray tableName_;
     QString memoPath_;
+    // The data block being filled: its six-byte head, then the records back to back.
+    QByteArray block_;
+    int recordSize_ = 0;
+    int recordsPerBlock_ = 0;
+    int blockRecords_ = 0;
+    int blocksWritten_ = 0;
+    int records_ = 0;
 };
 
 class ParadoxReader : public TableReader

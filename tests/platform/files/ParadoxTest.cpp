@@ -117,6 +117,166 @@ TEST_F(ParadoxTest, LocalReportDefinitionsWithManySmallMemosRoundTrip)
     EXPECT_FALSE(reader.Next(row));
 }
 
+int HeaderSize(const QByteArray& db)
+{
+    return qFromLittleEndian<quint16>(db.constData() + 2);
+}
+
+// One column of every type the writer stores, and rows that fill many data blocks: some values
+// null, the memos and blobs often longer than the part kept in the record.
+const QList<FieldDef> everyType = {
+    {"Entero", Kind::Integer}, {"Corto", Kind::SmallInt},    {"Importe", Kind::Float},
+    {"Fecha", Kind::Date},     {"Hora", Kind::Time},         {"Momento", Kind::DateTime},
+    {"Activo", Kind::Logical}, {"Nombre", Kind::String, 20}, {"Nota", Kind::Memo},
+    {"Datos", Kind::Blob},
+};
+
+Row EveryTypeRow(int i)
+{
+    const auto value = [i](int column, QVariant v) { return (i + column) % 9 == 0 ? QVariant() : v; };
+    return {value(0, i - 2500),
+            value(1, i % 20000 - 10000),
+            value(2, i * 10.25),
+            value(3, QDate(1950, 3, 1).addDays(i * 7)),
+            value(4, QTime(0, 0).addMSecs(i * 17001 % 86400000)),
+            value(5, QDateTime(QDate(2001, 12, 31), QTime(23, 59, 58)).addSecs(i * 613)),
+            value(6, i % 3 == 0),
+            value(7, QStringLiteral("Fila ñ %1").arg(i)),
+            value(8, Repeat(QStringLiteral("Año %1 ").arg(i), (i * 37) % 300)),
+            value(9, QByteArray((i * 53) % 200, static_cast<char>(i % 250 + 1)))};
+}
+
+// How many records of `fields` a data block holds, as the header of a table with one row says.
+int RecordsPerBlock(const QString& file, const QList<FieldDef>& fields, const Row& row)
+{
+    WriteTable(TableFormat::Paradox, file, fields, {row});
+    const QByteArray db = ReadAll(file);
+    const int recordSize = qFromLittleEndian<quint16>(db.constData());
+    const int blockSize = static_cast<unsigned char>(db[5]) * 1024;
+    return (blockSize - 6) / recordSize;
+}
+
+// What pxlib's own reader makes of one field, in the terms of the row written. pxlib 0.6.8 reads
+// the 4-byte types into an 8-byte long and so misses their null (all zero bytes): that is seen here.
+QVariant ReadWithPxlib(pxdoc_t* doc, int column, char* slot)
+{
+    const pxfield_t* field = PX_get_field(doc, column);
+    const int type = static_cast<unsigned char>(field->px_ftype);
+    const bool fourBytes = type == pxfLong || type == pxfDate || type == pxfTime;
+    if (fourBytes && qFromUnaligned<quint32>(slot) == 0) return QVariant();
+    long n = 0;
+    double d = 0;
+    switch (type) {
+    case pxfLong:
+        return PX_get_data_long(doc, slot, 4, &n) > 0 ? QVariant(static_cast<int>(n)) : QVariant();
+    case pxfShort: {
+        short s = 0;
+        return PX_get_data_short(doc, slot, 2, &s) > 0 ? QVariant(static_cast<int>(s)) : QVariant();
+    }
+    case pxfNumber:
+        return PX_get_data_double(doc, slot, 8, &d) > 0 ? QVariant(d) : QVariant();
+    case pxfDate: {
+        if (PX_get_data_long(doc, slot, 4, &n) <= 0) return QVariant();
+        int year = 0, month = 0, day = 0;
+        PX_SdnToGregorian(n + 1721425, &year, &month, &day);
+        return QDate(year, month, day);
+    }
+    case pxfTime:
+        return PX_get_data_long(doc, slot, 4, &n) > 0 ? QVariant(QTime(0, 0).addMSecs(static_cast<int>(n)))
+                                                      : QVariant();
+    case pxfTimestamp: {
+        if (PX_get_data_double(doc, slot, 8, &d) <= 0) return QVariant();
+        const auto ms = static_cast<qint64>(d);
+        int year = 0, month = 0, day = 0;
+        PX_SdnToGregorian(static_cast<long>(ms / 86400000) + 1721425, &year, &month, &day);
+        return QDateTime(QDate(year, month, day), QTime(0, 0).addMSecs(static_cast<int>(ms % 86400000)));
+    }
+    case pxfLogical: {
+        char flag = 0;
+        return PX_get_data_byte(doc, slot, 1, &flag) > 0 ? QVariant(flag != 0) : QVariant();
+    }
+    case pxfAlpha: {
+        char* text = nullptr;
+        if (PX_get_data_alpha(doc, slot, field->px_flen, &text) <= 0 || !text) return QVariant();
+        const QString value = vcl::FromAnsi(QByteArray(text));
+        doc->free(doc, text);
+        return value;
+    }
+    default: // a memo or blob: the length and the leader the record keeps
+        const int leader = field->px_flen - 10;
+        const auto size = static_cast<int>(qFromLittleEndian<quint32>(slot + leader + 4));
+        if (size == 0) return QVariant();
+        return QVariantList{size, QByteArray(slot, std::min(size, leader))};
+    }
+}
+
+// A memo or blob as its bytes; an empty one is stored as null.
+QByteArray MemoBytes(const FieldDef& field, const QVariant& value)
+{
+    return field.kind == Kind::Memo ? vcl::ToAnsi(value.toString()) : value.toByteArray();
+}
+
+QVariant InPxlibTerms(const FieldDef& field, const QVariant& value)
+{
+    if (!value.isValid() || (field.kind != Kind::Memo && field.kind != Kind::Blob)) return value;
+    const QByteArray bytes = MemoBytes(field, value);
+    if (bytes.isEmpty()) return QVariant();
+    return QVariantList{static_cast<int>(bytes.size()), bytes.left(64)};
+}
+
+QVariant InReaderTerms(const FieldDef& field, const QVariant& value)
+{
+    const bool memo = field.kind == Kind::Memo || field.kind == Kind::Blob;
+    return memo && value.isValid() && MemoBytes(field, value).isEmpty() ? QVariant() : value;
+}
+
+// The writer assembles the data blocks itself: pxlib must find every record, in order, and a
+// header that counts them and their blocks; the memos are read back whole by this layer's reader.
+TEST_F(ParadoxTest, TablesOfManyBlocksReadBackInOrderByPxlib)
+{
+    const int perBlock = RecordsPerBlock(path("uno.db"), everyType, EveryTypeRow(1));
+    for (const int count : {5000, perBlock * 40, 0}) {
+        SCOPED_TRACE(count);
+        const QString file = path(QStringLiteral("bloques%1.db").arg(count));
+        QList<Row> rows;
+        for (int i = 0; i < count; ++i)
+            rows.append(EveryTypeRow(i));
+        WriteTable(TableFormat::Paradox, file, everyType, rows);
+
+        const int blocks = (count + perBlock - 1) / perBlock;
+        const QByteArray db = ReadAll(file);
+        EXPECT_EQ(qFromLittleEndian<qint32>(db.constData() + 6), count);
+        EXPECT_EQ(qFromLittleEndian<quint16>(db.constData() + 10), blocks); // the next block to use
+        EXPECT_EQ(qFromLittleEndian<quint16>(db.constData() + 12), blocks);
+        EXPECT_EQ(qFromLittleEndian<quint16>(db.constData() + 14), blocks > 0 ? 1 : 0);
+        EXPECT_EQ(qFromLittleEndian<quint16>(db.constData() + 16), blocks);
+        EXPECT_EQ(db.size(), HeaderSize(db) + blocks * static_cast<unsigned char>(db[5]) * 1024);
+
+        pxdoc_t* doc = PX_new();
+        ASSERT_EQ(PX_open_file(doc, QFile::encodeName(file).constData()), 0);
+        EXPECT_EQ(PX_get_num_records(doc), count);
+        EXPECT_EQ(static_cast<int>(doc->px_head->px_fileblocks), blocks);
+        QByteArray record(PX_get_recordsize(doc), '\0');
+        for (int i = 0; i < count; ++i) {
+            ASSERT_TRUE(PX_get_record(doc, i, record.data())) << i;
+            int offset = 0;
+            for (int c = 0; c < everyType.size(); ++c) {
+                EXPECT_EQ(ReadWithPxlib(doc, c, record.data() + offset),
+                          InPxlibTerms(everyType[c], rows[i][c]))
+                    << i << "," << c;
+                offset += PX_get_field(doc, c)->px_flen;
+            }
+        }
+        PX_delete(doc);
+
+        const QList<Row> back = ReadTable(TableFormat::Paradox, file);
+        ASSERT_EQ(back.size(), count);
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < everyType.size(); ++c)
+                EXPECT_EQ(back[i][c], InReaderTerms(everyType[c], rows[i][c])) << i << "," << c;
+    }
+}
+
 TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsRefused)
 {
     auto writer = CreateTable(TableFormat::Paradox, path("grande.db"), {{"N", Kind::LargeInt}});
@@ -151,11 +311,6 @@ TEST_P(DamagedParadox, GivesAClearErrorNamingTheFile)
     const QString message = FailureOf([&] { ReadTable(TableFormat::Paradox, file); });
     EXPECT_TRUE(message.contains(QStringLiteral("dañada.db"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QString::fromUtf8(GetParam().expected))) << message.toStdString();
-}
-
-int HeaderSize(const QByteArray& db)
-{
-    return qFromLittleEndian<quint16>(db.constData() + 2);
 }
 
 // The memo of the first record: its ten-byte trailer follows the 64-byte leader.
