@@ -146,16 +146,23 @@ bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
 
 int TPgCursor::readFirstBlock()
 {
-    std::unique_ptr<TPgResult> first = fetchBlock(0);
+    const std::unique_ptr<TPgResult> first = fetchRows(0);
     columns_ = first->Columns();
-    const int rows = first->RowCount();
-    keep(0, std::move(first));
-    return rows;
+    kinds_ = PgKindsOf(columns_);
+    keep({0, first->RowCount(), PgValues(*first, kinds_)});
+    return first->RowCount();
 }
 
 void TPgCursor::endOnServer()
 {
     if (!connection_) return;
+    if (sent_ >= 0) {
+        try {
+            receiveSent();
+        } catch (const std::exception&) {
+            // The transaction ends anyway.
+        }
+    }
     PGconn* connection = connection_;
     connection_ = nullptr;
     try {
@@ -176,86 +183,125 @@ void TPgCursor::Close()
     endOnServer();
     blocks_.clear();
     columns_.clear();
+    kinds_.clear();
     rowCount_ = 0;
     serverNext_ = 0;
+    sent_ = -1;
     open_ = false;
 }
 
 // Runs on the fetching thread too: while a block is on its way nothing else touches the
 // connection or the position.
-std::unique_ptr<TPgResult> TPgCursor::fetchBlock(int first) const
+std::unique_ptr<TPgResult> TPgCursor::fetchRows(int first) const
 {
     if (!connection_) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (sent_ == first) return receiveSent();
+    if (sent_ >= 0) receiveSent(); // another block was on its way
     TPgResult moved;
     if (serverNext_ != first) run(moved, "MOVE ABSOLUTE " + rowsText(first) + " IN " + name_);
     serverNext_ = -1; // unknown should the fetch fail
-    auto block = std::make_unique<TPgResult>();
-    run(*block, "FETCH FORWARD " + rowsText(kBlockRows) + " FROM " + name_);
-    serverNext_ = first + block->RowCount();
-    return block;
+    auto rows = std::make_unique<TPgResult>();
+    run(*rows, fetchStatement());
+    serverNext_ = first + rows->RowCount();
+    return rows;
 }
 
-void TPgCursor::checkBlock(const TPgResult& block, int first) const
+QByteArray TPgCursor::fetchStatement() const
 {
-    const int expected = std::min(kBlockRows, rowCount_ - first);
-    if (block.RowCount() != expected || block.Columns().size() != columns_.size())
+    return "FETCH FORWARD " + rowsText(kBlockRows) + " FROM " + name_;
+}
+
+// On the reading connection the server makes the next block while this one is converted.
+void TPgCursor::sendNext(int first) const
+{
+    if (!reading_ || first >= rowCount_ || serverNext_ != first || sent_ >= 0) return;
+    if (TPgResult::Send(connection_, fetchStatement(), {})) sent_ = first;
+}
+
+std::unique_ptr<TPgResult> TPgCursor::receiveSent() const
+{
+    const int first = sent_;
+    sent_ = -1;
+    serverNext_ = -1;
+    auto rows = std::make_unique<TPgResult>();
+    rows->Receive(connection_, statementForErrors_, TPgResult::TReading::whole);
+    serverNext_ = first + rows->RowCount();
+    return rows;
+}
+
+TPgCursor::TBlock TPgCursor::fetchBlock(int first) const
+{
+    const std::unique_ptr<TPgResult> rows = fetchRows(first);
+    if (rows->Columns().size() != columns_.size())
+        throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
+    sendNext(first + kBlockRows);
+    return {first, rows->RowCount(), PgValues(*rows, kinds_)};
+}
+
+void TPgCursor::checkBlock(const TBlock& block) const
+{
+    if (block.rows != std::min(kBlockRows, rowCount_ - block.first))
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
 }
 
 void TPgCursor::fetchAhead(int first) const
 {
-    if (!reading_ || !connection_ || first >= rowCount_ || ahead_.rows.valid()) return;
+    if (!reading_ || !connection_ || first >= rowCount_ || ahead_.block.valid()) return;
     ahead_.first = first;
-    ahead_.rows = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
+    ahead_.block = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
 }
 
-std::unique_ptr<TPgResult> TPgCursor::takeAhead(int first) const
+TPgCursor::TBlock TPgCursor::takeAhead(int first) const
 {
-    if (!ahead_.rows.valid() || ahead_.first != first) {
+    if (!ahead_.block.valid() || ahead_.first != first) {
         settleAhead();
         return fetchBlock(first);
     }
     ahead_.first = -1;
-    return ahead_.rows.get();
+    return ahead_.block.get();
 }
 
 void TPgCursor::settleAhead() const
 {
-    if (!ahead_.rows.valid()) return;
-    const int first = ahead_.first;
+    if (!ahead_.block.valid()) return;
     ahead_.first = -1;
     try {
-        std::unique_ptr<TPgResult> rows = ahead_.rows.get();
-        checkBlock(*rows, first);
-        keep(first, std::move(rows));
+        TBlock block = ahead_.block.get();
+        checkBlock(block);
+        keep(std::move(block));
     } catch (const std::exception&) {
         // Not asked for yet: a failure shows when it is.
     }
 }
 
-void TPgCursor::keep(int first, std::unique_ptr<TPgResult> rows) const
+void TPgCursor::keep(TBlock block) const
 {
     if (blocks_.size() >= kBlocksKept) blocks_.pop_back();
-    blocks_.push_front({first, std::move(rows)});
+    blocks_.push_front(std::move(block));
 }
 
-const TPgResult& TPgCursor::BlockOf(int& row) const
+const TPgCursor::TBlock& TPgCursor::blockOf(int row) const
 {
-    if (!open_ || row < 0 || row >= rowCount_)
-        throw EDatabaseError(QStringLiteral("Record not found"));
     const int first = row - row % kBlockRows;
-    row -= first;
     for (auto block = blocks_.begin(); block != blocks_.end(); ++block) {
         if (block->first != first) continue;
-        blocks_.splice(blocks_.begin(), blocks_, block);
-        return *blocks_.front().rows;
+        if (block != blocks_.begin()) blocks_.splice(blocks_.begin(), blocks_, block);
+        return blocks_.front();
     }
-    std::unique_ptr<TPgResult> fetched = takeAhead(first);
-    checkBlock(*fetched, first);
-    keep(first, std::move(fetched));
+    TBlock fetched = takeAhead(first);
+    checkBlock(fetched);
+    keep(std::move(fetched));
     // Rows are mostly read in order: the next block is fetched while this one is read.
     fetchAhead(first + kBlockRows);
-    return *blocks_.front().rows;
+    return blocks_.front();
+}
+
+QVariant TPgCursor::Value(int row, int column) const
+{
+    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= static_cast<int>(columns_.size()))
+        throw EDatabaseError(QStringLiteral("Record not found"));
+    const TBlock& block = blockOf(row);
+    return block.values[static_cast<size_t>(row - block.first) * columns_.size() + static_cast<size_t>(column)];
 }
 
 } // namespace db

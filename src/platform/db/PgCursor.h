@@ -7,11 +7,11 @@
 // - on a reading connection of its own (TReadingConnection): the cursor lives in a snapshot
 //   transaction that stays open while the result is; the rows are counted in that snapshot and the
 //   server makes them as they are fetched, and while one block is read the next one is already on
-//   its way;
+//   its way, its values converted on the fetching thread;
 // - on the shared connection: a cursor the server holds past its transaction (WITH HOLD), so no
 //   transaction stays open there; the server stores the whole result before the first row.
 
-#include "platform/db/PgResult.h"
+#include "platform/db/PgValues.h"
 
 #include <future>
 #include <list>
@@ -49,18 +49,19 @@ public:
     bool IsOpen() const { return open_; }
     const std::vector<TPgResult::TColumn>& Columns() const { return columns_; }
     int RowCount() const { return rowCount_; }
-    // The block holding `row`, fetched when it is not kept; `row` becomes the row within it.
-    const TPgResult& BlockOf(int& row) const;
+    // The value, from its block, fetched when it is not kept.
+    QVariant Value(int row, int column) const;
 
 private:
     struct TBlock {
         int first = 0;
-        std::unique_ptr<TPgResult> rows;
+        int rows = 0;
+        std::vector<QVariant> values; // row after row
     };
     // A block on its way while another one is read.
     struct TAhead {
         int first = -1;
-        std::future<std::unique_ptr<TPgResult>> rows;
+        std::future<TBlock> block;
     };
 
     bool openHeld(PGconn* connection, const QByteArray& statement,
@@ -71,12 +72,17 @@ private:
     void countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values);
     int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;
-    std::unique_ptr<TPgResult> fetchBlock(int first) const;
-    void checkBlock(const TPgResult& block, int first) const;
+    std::unique_ptr<TPgResult> fetchRows(int first) const;
+    QByteArray fetchStatement() const;
+    void sendNext(int first) const;
+    std::unique_ptr<TPgResult> receiveSent() const;
+    TBlock fetchBlock(int first) const;
+    void checkBlock(const TBlock& block) const;
     void fetchAhead(int first) const;
-    std::unique_ptr<TPgResult> takeAhead(int first) const;
+    TBlock takeAhead(int first) const;
     void settleAhead() const;
-    void keep(int first, std::unique_ptr<TPgResult> rows) const;
+    void keep(TBlock block) const;
+    const TBlock& blockOf(int row) const;
     void endOnServer();
 
     PGconn* connection_ = nullptr; // while the server holds the cursor
@@ -85,9 +91,12 @@ private:
     QString statementForErrors_;
     bool open_ = false;
     std::vector<TPgResult::TColumn> columns_;
+    std::vector<TPgKind> kinds_;
     int rowCount_ = 0;
     // The row the next FETCH starts at.
     mutable int serverNext_ = 0;
+    // The first row of a FETCH sent and not yet received, or -1.
+    mutable int sent_ = -1;
     // Most recently used first.
     mutable std::list<TBlock> blocks_;
     mutable TAhead ahead_;

@@ -63,14 +63,25 @@ void TPgResult::Run(PGconn* connection, const QByteArray& statement,
                     TReading reading)
 {
     Clear();
+    if (!Send(connection, statement, values))
+        throw MakeEngineError(QString(), QString::fromUtf8(PQerrorMessage(connection)), statementForErrors);
+    if (reading == TReading::rowByRow) PQsetSingleRowMode(connection);
+    Receive(connection, statementForErrors, reading);
+}
+
+bool TPgResult::Send(PGconn* connection, const QByteArray& statement,
+                     const std::vector<std::optional<QByteArray>>& values)
+{
     std::vector<const char*> texts;
     for (const std::optional<QByteArray>& value : values)
         texts.push_back(value ? value->constData() : nullptr);
-    const bool sent = PQsendQueryParams(connection, statement.constData(), static_cast<int>(texts.size()),
-                                        nullptr, texts.data(), nullptr, nullptr, 0) == 1;
-    if (!sent)
-        throw MakeEngineError(QString(), QString::fromUtf8(PQerrorMessage(connection)), statementForErrors);
-    if (reading == TReading::rowByRow) PQsetSingleRowMode(connection);
+    return PQsendQueryParams(connection, statement.constData(), static_cast<int>(texts.size()), nullptr,
+                             texts.data(), nullptr, nullptr, 0) == 1;
+}
+
+void TPgResult::Receive(PGconn* connection, const QString& statementForErrors, TReading reading)
+{
+    Clear();
     // Every result is read to the end, also after a failure, so that the connection is free again.
     std::optional<EDBEngineError> failure;
     while (PGresult* result = PQgetResult(connection)) {

@@ -47,6 +47,11 @@ public:
     void Run(PGconn* connection, const QByteArray& statement,
              const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors,
              TReading reading = TReading::rowByRow);
+    // The two halves of Run, for a statement sent while other work is done: nothing else may use
+    // the connection until its result is received. Send is false when the connection refuses it.
+    static bool Send(PGconn* connection, const QByteArray& statement,
+                     const std::vector<std::optional<QByteArray>>& values);
+    void Receive(PGconn* connection, const QString& statementForErrors, TReading reading);
     void Clear();
 
     // Whether the statement gave rows (a SELECT, even of no row) rather than a command result.

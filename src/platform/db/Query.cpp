@@ -4,6 +4,7 @@
 #include "platform/db/EngineError.h"
 #include "platform/db/Errors.h"
 #include "platform/db/PgCursor.h"
+#include "platform/db/PgValues.h"
 #include "platform/db/Session.h"
 
 #include <QSqlError>
@@ -20,30 +21,6 @@
 namespace db {
 
 namespace {
-
-// PostgreSQL type ids (pg_type.oid) of the columns the layer types.
-enum PgType {
-    pgBool = 16,
-    pgBytea = 17,
-    pgChar = 18,
-    pgName = 19,
-    pgInt8 = 20,
-    pgInt2 = 21,
-    pgInt4 = 23,
-    pgText = 25,
-    pgOid = 26,
-    pgFloat4 = 700,
-    pgFloat8 = 701,
-    pgBpchar = 1042,
-    pgVarchar = 1043,
-    pgDate = 1082,
-    pgTime = 1083,
-    pgTimestamp = 1114,
-    pgTimestamptz = 1184,
-    pgTimetz = 1266,
-    pgNumeric = 1700,
-    pgUuid = 2950,
-};
 
 struct TColumnType {
     TFieldType type;
@@ -192,15 +169,6 @@ TFieldType typeOfValue(const QVariant& value)
     }
 }
 
-QString chopTrailingBlanks(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    return text;
-}
-
 // A parameter's value in the server's text form; no value is NULL.
 std::optional<QByteArray> postgresText(const QVariant& value)
 {
@@ -244,101 +212,6 @@ std::optional<QByteArray> postgresText(const QVariant& value)
     default:
         return value.toString().toUtf8();
     }
-}
-
-template <typename Number> Number parsedNumber(std::string_view text)
-{
-    Number n{};
-    std::from_chars(text.data(), text.data() + text.size(), n);
-    return n;
-}
-
-double parsedReal(std::string_view text)
-{
-    if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
-    if (text == "Infinity") return std::numeric_limits<double>::infinity();
-    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
-    return parsedNumber<double>(text);
-}
-
-QString latin1(std::string_view text)
-{
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The number written by `count` digits at `at`; -1 when the text holds anything else there.
-int digitsAt(std::string_view text, size_t at, size_t count)
-{
-    if (at + count > text.size()) return -1;
-    int n = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return -1;
-        n = n * 10 + (text[i] - '0');
-    }
-    return n;
-}
-
-// "2024-02-29": the form the server writes a date of our era in, read without Qt's general parser
-// since a long result holds millions of them.
-std::optional<QDate> isoDate(std::string_view text)
-{
-    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
-    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
-    if (year < 1 || month < 0 || day < 0) return std::nullopt;
-    return QDate(year, month, day);
-}
-
-// "10:11:12" with at most six digits of fraction, rounded to milliseconds; a fraction that rounds
-// up to the next second is left to Qt, which carries it in its own way.
-std::optional<QTime> isoTime(std::string_view text)
-{
-    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    const int hour = digitsAt(text, 0, 2), minute = digitsAt(text, 3, 2), second = digitsAt(text, 6, 2);
-    if (hour < 0 || minute < 0 || second < 0) return std::nullopt;
-    int ms = 0;
-    if (text.size() > 8) {
-        const size_t digits = text.size() - 9;
-        if (text[8] != '.' || digits < 1 || digits > 6) return std::nullopt;
-        const int fraction = digitsAt(text, 9, digits);
-        if (fraction < 0) return std::nullopt;
-        static constexpr int scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
-        ms = qRound(fraction * 1000.0 / scale[digits]);
-        if (ms > 999) return std::nullopt;
-    }
-    return QTime(hour, minute, second, ms);
-}
-
-QDate parsedDate(std::string_view text)
-{
-    if (text.size() == 10)
-        if (const std::optional<QDate> date = isoDate(text)) return *date;
-    return QDate::fromString(latin1(text), Qt::ISODate);
-}
-
-// "2024-02-29 10:11:12.5+05" as an instant: the offset written in full, then in local time.
-QDateTime parsedTimestamp(std::string_view text, bool withZone)
-{
-    if (!withZone && text.size() >= 19 && text[10] == ' ') {
-        const std::optional<QDate> date = isoDate(text.substr(0, 10));
-        const std::optional<QTime> time = isoTime(text.substr(11));
-        if (date && time && date->isValid() && time->isValid()) return QDateTime(*date, *time);
-    }
-    QString iso = latin1(text);
-    if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
-    if (!withZone) return QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (iso.size() > 3 &&
-        (iso[iso.size() - 3] == QLatin1Char('+') || iso[iso.size() - 3] == QLatin1Char('-')))
-        iso += QStringLiteral(":00");
-    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
-}
-
-QTime parsedTime(std::string_view text)
-{
-    // A time with a zone keeps its clock time.
-    const size_t zone = text.find_first_of("+-", 8);
-    const std::string_view clock = text.substr(0, zone);
-    if (const std::optional<QTime> time = isoTime(clock); time && time->isValid()) return *time;
-    return QTime::fromString(latin1(clock), Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -596,92 +469,18 @@ bool TQuery::openPostgresCursor(TDatabase* database, const QByteArray& statement
 
 void TQuery::addPostgresFields(const std::vector<TPgResult::TColumn>& columns)
 {
-    pgKinds_.clear();
+    pgKinds_ = PgKindsOf(columns);
     for (const TPgResult::TColumn& column : columns) {
         const TDeclared declared = declaredSize(column);
         const TColumnType type = postgresColumn(column.typeOid, declared.length, declared.precision);
         AddField(uniqueName(*this, QString::fromUtf8(column.name)), type.type, type.size, type.precision);
-        switch (column.typeOid) {
-        case pgBpchar:
-            pgKinds_.push_back(TPgKind::trimmed);
-            break;
-        case pgBool:
-            pgKinds_.push_back(TPgKind::boolean);
-            break;
-        case pgInt2:
-        case pgInt4:
-            pgKinds_.push_back(TPgKind::int32);
-            break;
-        case pgInt8:
-        case pgOid:
-            pgKinds_.push_back(TPgKind::int64);
-            break;
-        case pgFloat4:
-        case pgFloat8:
-        case pgNumeric:
-            pgKinds_.push_back(TPgKind::real);
-            break;
-        case pgDate:
-            pgKinds_.push_back(TPgKind::date);
-            break;
-        case pgTime:
-        case pgTimetz:
-            pgKinds_.push_back(TPgKind::time);
-            break;
-        case pgTimestamp:
-            pgKinds_.push_back(TPgKind::timestamp);
-            break;
-        case pgTimestamptz:
-            pgKinds_.push_back(TPgKind::timestamptz);
-            break;
-        case pgBytea:
-            pgKinds_.push_back(TPgKind::bytea);
-            break;
-        default:
-            pgKinds_.push_back(TPgKind::text);
-            break;
-        }
     }
 }
 
 QVariant TQuery::postgresValue(int row, int column) const
 {
-    const TPgResult& rows = cursor_ && cursor_->IsOpen() ? cursor_->BlockOf(row) : *pg_;
-    if (rows.IsNull(row, column)) return QVariant();
-    const std::string_view text = rows.Text(row, column);
-    switch (pgKinds_[static_cast<size_t>(column)]) {
-    case TPgKind::text:
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    case TPgKind::trimmed:
-        return chopTrailingBlanks(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    case TPgKind::boolean:
-        return !text.empty() && text.front() == 't';
-    case TPgKind::int32:
-        return parsedNumber<int>(text);
-    case TPgKind::int64:
-        return QVariant(static_cast<qlonglong>(parsedNumber<qint64>(text)));
-    case TPgKind::real:
-        return parsedReal(text);
-    case TPgKind::date:
-        return parsedDate(text);
-    case TPgKind::time:
-        return parsedTime(text);
-    case TPgKind::timestamp:
-        return parsedTimestamp(text, false);
-    case TPgKind::timestamptz:
-        return parsedTimestamp(text, true);
-    case TPgKind::bytea: {
-        const QByteArray escaped(text.data(), static_cast<qsizetype>(text.size()));
-        size_t length = 0;
-        unsigned char* bytes =
-            PQunescapeBytea(reinterpret_cast<const unsigned char*>(escaped.constData()), &length);
-        if (!bytes) return QByteArray();
-        const QByteArray value(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
-        PQfreemem(bytes);
-        return value;
-    }
-    }
-    return QVariant();
+    if (cursor_ && cursor_->IsOpen()) return cursor_->Value(row, column);
+    return PgValue(*pg_, row, column, pgKinds_[static_cast<size_t>(column)]);
 }
 
 void TQuery::addResultFields(const QSqlQuery& query)
@@ -723,7 +522,7 @@ QVariant TQuery::valueAt(int row, int column) const
     if (value.isNull()) return QVariant();
     switch (kinds_[static_cast<size_t>(column)]) {
     case TValueKind::trimmed:
-        return chopTrailingBlanks(value.toString());
+        return ChopTrailingBlanks(value.toString());
     case TValueKind::largeint:
         return QVariant(value.toLongLong());
     case TValueKind::plain:

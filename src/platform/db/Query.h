@@ -12,7 +12,7 @@
 // trailing blanks.
 
 #include "platform/db/DataSet.h"
-#include "platform/db/PgResult.h"
+#include "platform/db/PgValues.h"
 #include "platform/db/SqlParams.h"
 
 #include <QSqlQuery>
@@ -110,20 +110,6 @@ private:
     friend class TDatabase;
     // How a column's values are adjusted on the way out.
     enum class TValueKind { plain, trimmed, largeint };
-    // How a PostgreSQL column's text becomes a value.
-    enum class TPgKind {
-        text,
-        trimmed,
-        boolean,
-        int32,
-        int64,
-        real,
-        date,
-        time,
-        timestamp,
-        timestamptz,
-        bytea
-    };
 
     const TSqlParams& parsed() const;
     TDatabase* connectedDatabase();

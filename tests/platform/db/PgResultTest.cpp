@@ -154,7 +154,7 @@ protected:
     }
 
     // Open results on the server: held cursors of the shared connection, or the reading
-    // connection's transaction.
+    // connection's transaction (pg_stat_activity reports a session idle only between transactions).
     int OpenOnServer()
     {
         if (!Reading()) {
@@ -165,7 +165,8 @@ protected:
         auto state = Query("select state from pg_stat_activity where pid = :PID");
         state->ParamByName("PID").SetValue(ReadingPid());
         state->Open();
-        return state->Fields(0)->AsString().startsWith("idle in transaction") ? 1 : 0;
+        // "active" too while the next block is on its way.
+        return state->Fields(0)->AsString() != "idle" ? 1 : 0;
     }
 
     int ReadingPid() const { return PQbackendPID(admin.ReadingConnection()); }

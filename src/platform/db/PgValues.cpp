@@ -1,0 +1,223 @@
+#include "platform/db/PgValues.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+#include <libpq-fe.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace db
+{
+
+namespace
+{
+
+template <typename Number> Number parsedNumber(std::string_view text)
+{
+    Number n{};
+    std::from_chars(text.data(), text.data() + text.size(), n);
+    return n;
+}
+
+double parsedReal(std::string_view text)
+{
+    if (text == "NaN") return std::numeric_limits<double>::quiet_NaN();
+    if (text == "Infinity") return std::numeric_limits<double>::infinity();
+    if (text == "-Infinity") return -std::numeric_limits<double>::infinity();
+    return parsedNumber<double>(text);
+}
+
+QString latin1(std::string_view text)
+{
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The number written by `count` digits at `at`; -1 when the text holds anything else there.
+int digitsAt(std::string_view text, size_t at, size_t count)
+{
+    if (at + count > text.size()) return -1;
+    int n = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        n = n * 10 + (text[i] - '0');
+    }
+    return n;
+}
+
+// "2024-02-29": the form the server writes a date of our era in, read without Qt's general parser
+// since a long result holds millions of them.
+std::optional<QDate> isoDate(std::string_view text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    const int year = digitsAt(text, 0, 4), month = digitsAt(text, 5, 2), day = digitsAt(text, 8, 2);
+    if (year < 1 || month < 0 || day < 0) return std::nullopt;
+    return QDate(year, month, day);
+}
+
+// "10:11:12" with at most six digits of fraction, rounded to milliseconds; a fraction that rounds
+// up to the next second is left to Qt, which carries it in its own way.
+std::optional<QTime> isoTime(std::string_view text)
+{
+    if (text.size() < 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    const int hour = digitsAt(text, 0, 2), minute = digitsAt(text, 3, 2), second = digitsAt(text, 6, 2);
+    if (hour < 0 || minute < 0 || second < 0) return std::nullopt;
+    int ms = 0;
+    if (text.size() > 8) {
+        const size_t digits = text.size() - 9;
+        if (text[8] != '.' || digits < 1 || digits > 6) return std::nullopt;
+        const int fraction = digitsAt(text, 9, digits);
+        if (fraction < 0) return std::nullopt;
+        static constexpr int scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+        ms = qRound(fraction * 1000.0 / scale[digits]);
+        if (ms > 999) return std::nullopt;
+    }
+    return QTime(hour, minute, second, ms);
+}
+
+QDate parsedDate(std::string_view text)
+{
+    if (text.size() == 10)
+        if (const std::optional<QDate> date = isoDate(text)) return *date;
+    return QDate::fromString(latin1(text), Qt::ISODate);
+}
+
+// "2024-02-29 10:11:12.5+05" as an instant: the offset written in full, then in local time.
+QDateTime parsedTimestamp(std::string_view text, bool withZone)
+{
+    if (!withZone && text.size() >= 19 && text[10] == ' ') {
+        const std::optional<QDate> date = isoDate(text.substr(0, 10));
+        const std::optional<QTime> time = isoTime(text.substr(11));
+        if (date && time && date->isValid() && time->isValid()) return QDateTime(*date, *time);
+    }
+    QString iso = latin1(text);
+    if (iso.size() > 10 && iso[10] == QLatin1Char(' ')) iso[10] = QLatin1Char('T');
+    if (!withZone) return QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (iso.size() > 3 &&
+        (iso[iso.size() - 3] == QLatin1Char('+') || iso[iso.size() - 3] == QLatin1Char('-')))
+        iso += QStringLiteral(":00");
+    return QDateTime::fromString(iso, Qt::ISODateWithMs).toLocalTime();
+}
+
+QTime parsedTime(std::string_view text)
+{
+    // A time with a zone keeps its clock time.
+    const size_t zone = text.find_first_of("+-", 8);
+    const std::string_view clock = text.substr(0, zone);
+    if (const std::optional<QTime> time = isoTime(clock); time && time->isValid()) return *time;
+    return QTime::fromString(latin1(clock), Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QString ChopTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+namespace
+{
+
+TPgKind kindOf(unsigned typeOid)
+{
+    switch (typeOid) {
+    case pgBpchar:
+        return TPgKind::trimmed;
+    case pgBool:
+        return TPgKind::boolean;
+    case pgInt2:
+    case pgInt4:
+        return TPgKind::int32;
+    case pgInt8:
+    case pgOid:
+        return TPgKind::int64;
+    case pgFloat4:
+    case pgFloat8:
+    case pgNumeric:
+        return TPgKind::real;
+    case pgDate:
+        return TPgKind::date;
+    case pgTime:
+    case pgTimetz:
+        return TPgKind::time;
+    case pgTimestamp:
+        return TPgKind::timestamp;
+    case pgTimestamptz:
+        return TPgKind::timestamptz;
+    case pgBytea:
+        return TPgKind::bytea;
+    default:
+        return TPgKind::text;
+    }
+}
+
+} // namespace
+
+std::vector<TPgKind> PgKindsOf(const std::vector<TPgResult::TColumn>& columns)
+{
+    std::vector<TPgKind> kinds;
+    kinds.reserve(columns.size());
+    for (const TPgResult::TColumn& column : columns)
+        kinds.push_back(kindOf(column.typeOid));
+    return kinds;
+}
+
+QVariant PgValue(const TPgResult& rows, int row, int column, TPgKind kind)
+{
+    if (rows.IsNull(row, column)) return QVariant();
+    const std::string_view text = rows.Text(row, column);
+    switch (kind) {
+    case TPgKind::text:
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    case TPgKind::trimmed:
+        return ChopTrailingBlanks(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    case TPgKind::boolean:
+        return !text.empty() && text.front() == 't';
+    case TPgKind::int32:
+        return parsedNumber<int>(text);
+    case TPgKind::int64:
+        return QVariant(static_cast<qlonglong>(parsedNumber<qint64>(text)));
+    case TPgKind::real:
+        return parsedReal(text);
+    case TPgKind::date:
+        return parsedDate(text);
+    case TPgKind::time:
+        return parsedTime(text);
+    case TPgKind::timestamp:
+        return parsedTimestamp(text, false);
+    case TPgKind::timestamptz:
+        return parsedTimestamp(text, true);
+    case TPgKind::bytea: {
+        const QByteArray escaped(text.data(), static_cast<qsizetype>(text.size()));
+        size_t length = 0;
+        unsigned char* bytes =
+            PQunescapeBytea(reinterpret_cast<const unsigned char*>(escaped.constData()), &length);
+        if (!bytes) return QByteArray();
+        const QByteArray value(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+        PQfreemem(bytes);
+        return value;
+    }
+    }
+    return QVariant();
+}
+
+std::vector<QVariant> PgValues(const TPgResult& rows, const std::vector<TPgKind>& kinds)
+{
+    const int columns = static_cast<int>(kinds.size());
+    std::vector<QVariant> values;
+    values.reserve(static_cast<size_t>(rows.RowCount()) * kinds.size());
+    for (int row = 0; row < rows.RowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            values.push_back(PgValue(rows, row, column, kinds[static_cast<size_t>(column)]));
+    return values;
+}
+
+} // namespace db
