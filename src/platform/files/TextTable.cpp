@@ -130,9 +130,20 @@ TextTableWriter::TextTableWriter(const QString& fileName, const QList<FieldDef>&
     schemaFile_ = pending().Add(CompanionFile(fileName, QStringLiteral("SCH")));
 }
 
+namespace
+{
+
+bool fourDigitYear(const QDate& date)
+{
+    static const QDate first(1, 1, 1), last(9999, 12, 31);
+    return date >= first && date <= last;
+}
+
+} // namespace
+
 void TextTableWriter::writeRow(const Row& row)
 {
-    record_.clear();
+    record_.truncate(0); // keeps its room for the next row
     for (int i = 0; i < columns_.size(); ++i) {
         if (i > 0) record_ += ',';
         encode(i, row[i], record_);
@@ -174,9 +185,7 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     case Kind::Integer:
     case Kind::LargeInt: {
         const std::optional<qint64> n = ToInt64(value);
-        const qint64 limit = c.type == QLatin1String("SHORT")
-                                 ? 32767
-                                 : (c.type == QLatin1String("LONGINT") ? 2147483647 : -1);
+        const qint64 limit = c.source == Kind::SmallInt ? 32767 : (c.source == Kind::Integer ? 2147483647 : -1);
         if (!n || (limit > 0 && (*n > limit || *n < -limit)))
             invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(value.toString(), c.type));
         char digits[24];
@@ -198,7 +207,7 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     }
     case Kind::Date: {
         const std::optional<QDate> date = ToDate(value);
-        if (!date || date->year() < 1 || date->year() > 9999) invalid(QStringLiteral("Fecha no válida"));
+        if (!date || !fourDigitYear(*date)) invalid(QStringLiteral("Fecha no válida"));
         line += MonthDayYear(*date);
         return;
     }
@@ -210,7 +219,7 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     }
     case Kind::DateTime: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
-        if (!stamp || stamp->date().year() < 1 || stamp->date().year() > 9999)
+        if (!stamp || !fourDigitYear(stamp->date()))
             invalid(QStringLiteral("Fecha y hora no válidas"));
         line += MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
         return;
