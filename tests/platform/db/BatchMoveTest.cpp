@@ -268,13 +268,46 @@ TEST_P(FullDisk, AtTheLastByteLeavesNoTableAndTheOldOneAsItWas)
     EXPECT_EQ(ReadAll(old), "la tabla de antes");
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, FullDisk,
-                         ::testing::Values(TableFormat::DBase, TableFormat::Paradox, TableFormat::Text),
-                         [](const auto& info) {
-                             return std::string(info.param == TableFormat::DBase     ? "DBase"
-                                                : info.param == TableFormat::Paradox ? "Paradox"
-                                                                                     : "Text");
-                         });
+std::string formatName(const ::testing::TestParamInfo<TableFormat>& info)
+{
+    return info.param == TableFormat::DBase ? "DBase" : info.param == TableFormat::Paradox ? "Paradox" : "Text";
+}
+
+const auto tableFormats = ::testing::Values(TableFormat::DBase, TableFormat::Paradox, TableFormat::Text);
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullDisk, tableFormats, formatName);
+
+class RowsThatFail : public BatchMoveTest, public ::testing::WithParamInterface<TableFormat>
+{
+};
+
+// Rows read through the reading connection are made as they are fetched: a statement that fails
+// half way fails the export there, and the table of that name stays as it was.
+TEST_P(RowsThatFail, HalfWayLeaveNoTableAndTheOldOneAsItWas)
+{
+    database_.OwnReadingConnection = true;
+    query_.FetchOnDemand = true;
+    open("select n, 'Fila ' || n as nombre, 100 / (n - 9000) as cociente from generate_series(1, 12000) n");
+    ASSERT_EQ(query_.RecordCount(), 12000);
+    const QString old = dir_.filePath(GetParam() == TableFormat::Text      ? "t.txt"
+                                      : GetParam() == TableFormat::Paradox ? "t.db"
+                                                                           : "t.dbf");
+    WriteAll(old, "la tabla de antes");
+    db::TBatchMove move;
+    move.SetSource(&query_);
+    move.DestinationType = GetParam();
+    move.DestinationName = old;
+    try {
+        move.Execute();
+        FAIL() << "the division by zero was not reported";
+    } catch (const EDBEngineError& error) {
+        EXPECT_EQ(error.SqlState(), "22012");
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(old).fileName()});
+    EXPECT_EQ(ReadAll(old), "la tabla de antes");
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RowsThatFail, tableFormats, formatName);
 
 } // namespace
 } // namespace files::testing

@@ -1,10 +1,13 @@
 // The Excel exporter over a real query of the demo database (scripts/pg start; eval "$(scripts/pg env)").
 
 #include "platform/db/Database.h"
+#include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/suite/ExcelExport.h"
 #include "platform/suite/ReadWorkbook.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,15 +43,20 @@ QJsonValue expectedCell(const db::TField& field, const QVariant& value)
     }
 }
 
+void useDemoServer(db::TDatabase& database, const char* name)
+{
+    database.SetDatabaseName(name);
+    database.SetAliasName("nuvrel7");
+    database.LoginPrompt = false;
+    database.Params() << "USER NAME=" + qEnvironmentVariable("PGUSER"); // the password comes from PGPASSFILE
+}
+
 TEST(ServerExport, AQueryOfEmployeesAndContractsComesBackCellForCell)
 {
     if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("NUVREL_CONFIG"))
         GTEST_FAIL() << "start the demo server: scripts/pg start; eval \"$(scripts/pg env)\"";
     db::TDatabase database;
-    database.SetDatabaseName("ExportExcel");
-    database.SetAliasName("nuvrel7");
-    database.LoginPrompt = false;
-    database.Params() << "USER NAME=" + qEnvironmentVariable("PGUSER"); // the password comes from PGPASSFILE
+    useDemoServer(database, "ExportExcel");
 
     db::TQuery query;
     query.SetDatabase(&database);
@@ -87,6 +95,47 @@ TEST(ServerExport, AQueryOfEmployeesAndContractsComesBackCellForCell)
                 EXPECT_EQ(actual, expected) << names[column].toStdString() << " row " << row;
         }
     }
+}
+
+// Rows fetched through the reading connection are made as they are read: a statement that fails
+// half way stops the export there, and a workbook of that name stays as it was.
+TEST(ServerExport, RowsThatFailHalfWayLeaveTheOldWorkbook)
+{
+    if (qEnvironmentVariableIsEmpty("PGHOST") || qEnvironmentVariableIsEmpty("NUVREL_CONFIG"))
+        GTEST_FAIL() << "start the demo server: scripts/pg start; eval \"$(scripts/pg env)\"";
+    db::TDatabase database;
+    useDemoServer(database, "ExportExcelFalla");
+    database.OwnReadingConnection = true;
+    db::TQuery query;
+    query.SetDatabase(&database);
+    query.FetchOnDemand = true;
+    query.SQL() << "select n, 100 / (n - 9000) as cociente from generate_series(1, 12000) n";
+    query.Open();
+    ASSERT_EQ(query.RecordCount(), 12000);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("libro.xlsx");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("el libro de antes");
+    }
+    suite::TvxExcelExport exporter;
+    exporter.SetDataset(&query);
+    exporter.FileName = file;
+    bool opened = false;
+    exporter.Opener = [&](const QString&) { return opened = true; };
+    try {
+        exporter.ExportDataset();
+        FAIL() << "the division by zero was not reported";
+    } catch (const EDBEngineError& error) {
+        EXPECT_EQ(error.SqlState(), "22012");
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"libro.xlsx"});
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "el libro de antes");
 }
 
 } // namespace
