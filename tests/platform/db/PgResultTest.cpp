@@ -301,6 +301,24 @@ TEST_P(FetchOnDemandTest, TwoResultsOpenAtOnce)
     EXPECT_EQ(second->ValueAt(4096, 0).toInt(), -4097);
 }
 
+// A reading connection the server has ended leaves long results to a held cursor.
+TEST_P(FetchOnDemandTest, AReadingConnectionThatIsGoneLeavesTheWorkToTheSharedOne)
+{
+    if (!Reading()) GTEST_SKIP() << "only with a reading connection";
+    auto end = Query("select pg_terminate_backend(:PID)");
+    end->ParamByName("PID").SetValue(ReadingPid());
+    end->Open();
+    for (int round = 0; round < 2; ++round) {
+        auto query = OnDemand("select g from generate_series(1, 9000) g");
+        query->Open();
+        EXPECT_EQ(query->RecordCount(), 9000);
+        EXPECT_EQ(query->ValueAt(8999, 0).toInt(), 9000);
+        auto held = Query("select count(*) from pg_cursors where name like 'nuvrel%'");
+        held->Open();
+        EXPECT_EQ(held->Fields(0)->AsInteger(), 1);
+    }
+}
+
 // The count and every row come from the moment of the open, whatever others change meanwhile.
 TEST_P(FetchOnDemandTest, RowsChangedAfterTheOpenStayOut)
 {
