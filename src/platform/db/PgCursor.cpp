@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <climits>
 
 namespace db
@@ -19,11 +18,6 @@ std::atomic<int> cursorsMade{0};
 bool notACursorStatement(const EDBEngineError& error)
 {
     return error.SqlState() == QLatin1String("42601") || error.SqlState() == QLatin1String("0A000");
-}
-
-QByteArray rowsText(int rows)
-{
-    return QByteArray::number(rows);
 }
 
 } // namespace
@@ -44,18 +38,9 @@ bool TPgCursor::Open(PGconn* shared, TReadingConnection* reading, const QByteArr
     Close();
     name_ = "nuvrel_cursor_" + QByteArray::number(++cursorsMade);
     statementForErrors_ = statementForErrors;
-    if (reading && reading->connection && !reading->lent) {
-        const std::optional<bool> opened = [&]() -> std::optional<bool> {
-            try {
-                return openInTransaction(reading, statement, values);
-            } catch (...) {
-                Close();
-                throw;
-            }
-        }();
-        if (opened) return *opened;
-    }
     try {
+        if (reading && reading->connection && !reading->lent)
+            if (const std::optional<bool> opened = openInTransaction(reading, statement, values)) return *opened;
         return openHeld(shared, statement, values);
     } catch (...) {
         Close();
@@ -104,10 +89,8 @@ void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<s
         TPgResult counted;
         counted.Run(connection_, "SELECT count(*) FROM (\n" + statement + "\n) AS nuvrel_filas", values,
                     statementForErrors_, TPgResult::TReading::whole);
-        const std::string_view text = counted.Text(0, 0);
-        long long rows = 0;
-        std::from_chars(text.data(), text.data() + text.size(), rows);
-        rowCount_ = static_cast<int>(std::min<long long>(rows, INT_MAX));
+        const qlonglong rows = PgValue(counted, 0, 0, TPgKind::int64).toLongLong();
+        rowCount_ = static_cast<int>(std::min<qlonglong>(rows, INT_MAX));
         run(step, "RELEASE SAVEPOINT nuvrel_cuenta");
         return;
     } catch (const EDBEngineError&) {
@@ -198,7 +181,7 @@ std::unique_ptr<TPgResult> TPgCursor::fetchRows(int first) const
     if (sent_ == first) return receiveSent();
     if (sent_ >= 0) receiveSent(); // another block was on its way
     TPgResult moved;
-    if (serverNext_ != first) run(moved, "MOVE ABSOLUTE " + rowsText(first) + " IN " + name_);
+    if (serverNext_ != first) run(moved, "MOVE ABSOLUTE " + QByteArray::number(first) + " IN " + name_);
     serverNext_ = -1; // unknown should the fetch fail
     auto rows = std::make_unique<TPgResult>();
     run(*rows, fetchStatement());
@@ -208,7 +191,7 @@ std::unique_ptr<TPgResult> TPgCursor::fetchRows(int first) const
 
 QByteArray TPgCursor::fetchStatement() const
 {
-    return "FETCH FORWARD " + rowsText(kBlockRows) + " FROM " + name_;
+    return "FETCH FORWARD " + QByteArray::number(kBlockRows) + " FROM " + name_;
 }
 
 // On the reading connection the server makes the next block while this one is converted.

@@ -68,7 +68,7 @@ private:
                   const std::vector<std::optional<QByteArray>>& values);
     // Nothing when the reading connection no longer answers.
     std::optional<bool> openInTransaction(TReadingConnection* reading, const QByteArray& statement,
-                           const std::vector<std::optional<QByteArray>>& values);
+                                          const std::vector<std::optional<QByteArray>>& values);
     void countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values);
     int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;

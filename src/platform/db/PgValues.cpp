@@ -112,20 +112,6 @@ QTime parsedTime(std::string_view text)
     return QTime::fromString(latin1(clock), Qt::ISODateWithMs);
 }
 
-} // namespace
-
-QString ChopTrailingBlanks(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    return text;
-}
-
-namespace
-{
-
 TPgKind kindOf(unsigned typeOid)
 {
     switch (typeOid) {
@@ -160,6 +146,15 @@ TPgKind kindOf(unsigned typeOid)
 }
 
 } // namespace
+
+QString ChopTrailingBlanks(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1] == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
 
 std::vector<TPgKind> PgKindsOf(const std::vector<TPgResult::TColumn>& columns)
 {

@@ -11,12 +11,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 
 namespace db {
 

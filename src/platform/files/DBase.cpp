@@ -357,7 +357,7 @@ void DbfWriter::encode(int column, const QVariant& value, char* slot)
     }
     case 'D': {
         const std::optional<QDate> date = ToDate(value);
-        if (!date || date->year() < 1 || date->year() > 9999)
+        if (!date || !FourDigitYear(*date))
             throw Exception(valueError(column, QStringLiteral("Fecha no válida")));
         bytes = YearMonthDay(*date);
         break;

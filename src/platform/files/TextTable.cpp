@@ -130,17 +130,6 @@ TextTableWriter::TextTableWriter(const QString& fileName, const QList<FieldDef>&
     schemaFile_ = pending().Add(CompanionFile(fileName, QStringLiteral("SCH")));
 }
 
-namespace
-{
-
-bool fourDigitYear(const QDate& date)
-{
-    static const QDate first(1, 1, 1), last(9999, 12, 31);
-    return date >= first && date <= last;
-}
-
-} // namespace
-
 void TextTableWriter::writeRow(const Row& row)
 {
     record_.truncate(0); // keeps its room for the next row
@@ -207,7 +196,7 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     }
     case Kind::Date: {
         const std::optional<QDate> date = ToDate(value);
-        if (!date || !fourDigitYear(*date)) invalid(QStringLiteral("Fecha no válida"));
+        if (!date || !FourDigitYear(*date)) invalid(QStringLiteral("Fecha no válida"));
         line += MonthDayYear(*date);
         return;
     }
@@ -219,7 +208,7 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     }
     case Kind::DateTime: {
         const std::optional<QDateTime> stamp = ToDateTime(value);
-        if (!stamp || !fourDigitYear(stamp->date()))
+        if (!stamp || !FourDigitYear(stamp->date()))
             invalid(QStringLiteral("Fecha y hora no válidas"));
         line += MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
         return;

@@ -220,6 +220,13 @@ void putDigits(char* at, int value, int width)
 
 } // namespace
 
+// Compared as dates: year() works the whole calendar out on every call.
+bool FourDigitYear(const QDate& date)
+{
+    static const QDate first(1, 1, 1), last(9999, 12, 31);
+    return date >= first && date <= last;
+}
+
 // Each of year(), month() and day() works the whole calendar out again: one call gives all three.
 QByteArray MonthDayYear(const QDate& date)
 {

@@ -30,6 +30,9 @@ std::optional<QDateTime> ToDateTime(const QVariant& value);
 // binary double. Empty when the value is not a finite number.
 std::optional<QString> DecimalText(const QVariant& value, int decimals);
 
+// Whether the date's year has four digits (1 to 9999), as the fixed forms below write it.
+bool FourDigitYear(const QDate& date);
+
 // Dates and times in fixed digit forms, without the locale and calendar machinery (which costs
 // more than the rest of a row): "MM/dd/yyyy", "yyyyMMdd", "hh:mm:ss".
 QByteArray MonthDayYear(const QDate& date);

@@ -219,7 +219,9 @@ TEST_P(FetchOnDemandTest, AShortResultLeavesNothingOpenOnTheServer)
         auto query = OnDemand(QStringLiteral("select g from generate_series(1, %1) g").arg(rows));
         query->Open();
         EXPECT_EQ(query->RecordCount(), rows);
-        if (Reading() || rows < TPgCursor::kBlockRows) EXPECT_EQ(OpenOnServer(), 0) << rows;
+        if (Reading() || rows < TPgCursor::kBlockRows) {
+            EXPECT_EQ(OpenOnServer(), 0) << rows;
+        }
         EXPECT_EQ(query->ValueAt(rows - 1, 0).toInt(), rows);
     }
 }
@@ -385,5 +387,7 @@ TEST_P(FetchOnDemandTest, AGridOverRowsThatAreGoneShowsNothingAndSaysSoOnce)
     EXPECT_TRUE(failures.isEmpty());
     QCoreApplication::processEvents();
     ASSERT_EQ(failures.size(), 1);
-    if (!Reading()) EXPECT_TRUE(failures[0].contains("nuvrel_cursor_")) << failures[0].toStdString();
+    if (!Reading()) {
+        EXPECT_TRUE(failures[0].contains("nuvrel_cursor_")) << failures[0].toStdString();
+    }
 }
