@@ -417,42 +417,50 @@ TEST_F(WordTest, ThePathFormShowsTheKeyAndBrowsesForAnyFile)
 
 TEST_F(WordTest, ThePathFormsOwnOpenDialogTakesAProgramWithoutExtensionAsEveryFile)
 {
-    TFrmArchivoWord forma;
-    forma.show();
-    QStringList filtros;
-    // The dialog is looked for until it shows, and every way out of the check closes it, so that a
-    // failure can never leave the test waiting on it.
-    QTimer espera;
-    QObject::connect(&espera, &QTimer::timeout, &context_, [&] {
-        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialogo || !dialogo->isVisible()) return;
-        espera.stop();
-        filtros = dialogo->nameFilters();
-        EXPECT_EQ(dialogo->defaultSuffix(), "exe");
-        // The user picks the type from the list, as the dialog offers it.
-        auto* tipos = dialogo->findChild<QComboBox*>("fileTypeCombo");
-        if (!tipos) {
-            ADD_FAILURE() << "the dialog has no list of file types";
-            dialogo->reject();
-            return;
-        }
-        tipos->setCurrentIndex(1);
-        emit tipos->activated(1);
-        emit tipos->textActivated(tipos->currentText());
-        EXPECT_EQ(dialogo->defaultSuffix(), "");
-        dialogo->selectFile(programa());
-        // The name the dialog would take: with the executables' extension added it names no file.
-        if (dialogo->selectedFiles().value(0) != programa()) {
-            ADD_FAILURE() << dialogo->selectedFiles().value(0).toStdString();
-            dialogo->reject();
-            return;
-        }
-        QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
-    });
-    espera.start(10);
-    forma.SpdBtnBuscar->click();
-    EXPECT_EQ(filtros, QStringList({"Archivos Ejecutables (*.exe)", "Todos los Archivos (*)"}));
-    EXPECT_EQ(forma.EdtRuta->text(), programa());
+    // However late the check finds the dialog (it may already hold the focus), the name is typed
+    // into its name field, as a user would, so the outcome never depends on the timing.
+    for (const int tick : {0, 10, 100, 300}) {
+        SCOPED_TRACE(tick);
+        TFrmArchivoWord forma;
+        forma.show();
+        forma.EdtRuta->clear();
+        QStringList filtros;
+        // The dialog is looked for until it shows, and every way out of the check closes it, so
+        // that a failure can never leave the test waiting on it.
+        QTimer espera;
+        QObject::connect(&espera, &QTimer::timeout, &context_, [&] {
+            auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialogo || !dialogo->isVisible()) return;
+            espera.stop();
+            filtros = dialogo->nameFilters();
+            EXPECT_EQ(dialogo->defaultSuffix(), "exe");
+            // The user picks the type from the list, as the dialog offers it.
+            auto* tipos = dialogo->findChild<QComboBox*>("fileTypeCombo");
+            auto* nombre = dialogo->findChild<QLineEdit*>("fileNameEdit");
+            if (!tipos || !nombre) {
+                ADD_FAILURE() << "the dialog has no list of file types or no name field";
+                dialogo->reject();
+                return;
+            }
+            tipos->setCurrentIndex(1);
+            emit tipos->activated(1);
+            emit tipos->textActivated(tipos->currentText());
+            EXPECT_EQ(dialogo->defaultSuffix(), "");
+            nombre->setText(programa());
+            // The name the dialog would take: with the executables' extension added it names no
+            // file.
+            if (dialogo->selectedFiles().value(0) != programa()) {
+                ADD_FAILURE() << dialogo->selectedFiles().value(0).toStdString();
+                dialogo->reject();
+                return;
+            }
+            QMetaObject::invokeMethod(dialogo, "accept", Qt::QueuedConnection);
+        });
+        espera.start(tick);
+        forma.SpdBtnBuscar->click();
+        EXPECT_EQ(filtros, QStringList({"Archivos Ejecutables (*.exe)", "Todos los Archivos (*)"}));
+        EXPECT_EQ(forma.EdtRuta->text(), programa());
+    }
 }
 
 TEST_F(WordTest, StoppingAfterTheThirdRowKeepsFourLinesAndStartsNoWordProcessor)
