@@ -3,6 +3,7 @@
 #include "catalogue/UGnRepor.h"
 
 #include "catalogue/TextoSql.h"
+#include "catalogue/UBProgre.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Query.h"
@@ -11,9 +12,11 @@
 #include "platform/vcl/Forms.h"
 
 #include <QAction>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 
 namespace
@@ -202,15 +205,21 @@ public:
     {
     }
 
-    void Construir()
+    // False when the user stopped it from the progress window.
+    bool Construir(TFrmProgreso& progreso)
     {
+        const int total = resultado_.RecordCount();
+        int conteo = 0;
         resultado_.First();
         const db::TField* otra = modo_ == TModo::empleado ? contrato_ : empleado_;
         segundaClave_ = otra ? otra->AsString() : QString();
         for (; !resultado_.Eof(); resultado_.Next()) {
             pasoClave();
             pasoDetalle();
+            progreso.PActualizar(QStringLiteral("Procesando Exportación por Filas ..."), total, ++conteo);
+            if (gCancelado) return false;
         }
+        return true;
     }
 
 private:
@@ -520,7 +529,16 @@ void TFrmGnRepor::PExportarExcelFilas()
                 throw Exception(kSinEmpleado);
             pivote.Preparar();
             const TModo modo = modoDe(Query1->SQLText());
-            TConstruccion(resultado, pivote, FTablasDetalle, modo).Construir();
+            // A long pass: its window shows the count, keeps painting and lets the user stop
+            // before anything is written.
+            const auto progreso = std::make_unique<TFrmProgreso>(this);
+            const auto cerrar = qScopeGuard([&progreso] { progreso->PTerminar(); });
+            progreso->PIniciar();
+            if (!TConstruccion(resultado, pivote, FTablasDetalle, modo).Construir(*progreso)) {
+                pivote.Preparar();
+                return;
+            }
+            progreso->PTerminar();
             if (!pivote.ConFila()) return;
             pivote.Publicar();
         }

@@ -2,7 +2,11 @@
 // side by side in one workbook row, read back by openpyxl, and the statements it refuses.
 #include "CatalogoFixture.h"
 
+#include "catalogue/UBProgre.h"
 #include "platform/suite/ReadWorkbook.h"
+#include "support/ModalDialog.h"
+
+#include <QLabel>
 
 #include <QApplication>
 #include <QJsonArray>
@@ -50,17 +54,12 @@ protected:
     QJsonArray exportByRows()
     {
         const qsizetype antes = capturados_.Opened.size();
-        QTimer chooser;
-        chooser.setSingleShot(true);
-        QObject::connect(&chooser, &QTimer::timeout, [] {
-            QWidget* dialogo = QApplication::activeModalWidget();
-            ASSERT_NE(dialogo, nullptr);
-            ASSERT_EQ(dialogo->objectName(), "FrmCamposExp");
-            dialogo->findChild<QPushButton*>("BtnAceptar")->click();
+        const ModalAnswer chooser("FrmCamposExp", [](QWidget* dialogo) {
+            auto* aceptar = dialogo->findChild<QPushButton*>("BtnAceptar");
+            ASSERT_NE(aceptar, nullptr);
+            aceptar->click();
         });
-        chooser.start(0);
         window_->ActExpExcel3->trigger();
-        chooser.stop();
         if (capturados_.Opened.size() == antes) return {};
         return SheetRows(ReadWorkbook(capturados_.Opened.last()));
     }
@@ -326,6 +325,65 @@ TEST_F(FilasTest, StatementsItCannotLayOutAreRefusedAndNothingIsExported)
         EXPECT_EQ(shown_[0].text, "\r\r" + caso.mensaje);
     }
     EXPECT_TRUE(capturados_.Opened.isEmpty());
+}
+
+TEST_F(FilasTest, TheLongPassShowsItsCountsAndItsCancelStopsBeforeAnyWorkbook)
+{
+    dobleClic(131);
+    vcl::Guarded([&] { window_->DBQbe1->Ejecutar({}); });
+    ASSERT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    const int total = window_->Query1->RecordCount();
+    ASSERT_GT(total, 1000);
+
+    // Seen from a timer, so the window lets events through while it counts.
+    struct Visto {
+        QString total;
+        QString conteo;
+        QString mensaje;
+        bool modal = false;
+    };
+    const auto observar = [](std::vector<Visto>& vistos, int pararEn) {
+        auto* vigia = new QTimer;
+        QObject::connect(vigia, &QTimer::timeout, [&vistos, pararEn] {
+            if (!FrmProgreso || !FrmProgreso->isVisible()) return;
+            vistos.push_back({FrmProgreso->LblTotal->text(), FrmProgreso->LblConteo->text(),
+                              FrmProgreso->LblMensaje->text(), FrmProgreso->isModal()});
+            if (pararEn > 0 && FrmProgreso->LblConteo->text().toInt() >= pararEn)
+                FrmProgreso->BitBtnCancel->click();
+        });
+        vigia->start(0);
+        return std::unique_ptr<QTimer>(vigia);
+    };
+
+    std::vector<Visto> cancelado;
+    {
+        const auto vigia = observar(cancelado, 500);
+        const ModalAnswer chooser("FrmCamposExp",
+                                  [](QWidget* dialogo) { static_cast<QDialog*>(dialogo)->reject(); });
+        window_->ActExpExcel3->trigger();
+        EXPECT_FALSE(chooser.Answered()) << "the field chooser showed after the export was stopped";
+    }
+    ASSERT_FALSE(cancelado.empty());
+    EXPECT_LT(cancelado.back().conteo.toInt(), total);
+    EXPECT_EQ(FrmProgreso, nullptr);
+    EXPECT_TRUE(capturados_.Opened.isEmpty());
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+
+    std::vector<Visto> completo;
+    QJsonArray rows;
+    {
+        const auto vigia = observar(completo, 0);
+        rows = exportByRows();
+    }
+    ASSERT_FALSE(completo.empty());
+    for (const Visto& v : completo) {
+        EXPECT_EQ(v.total, QString::number(total));
+        EXPECT_EQ(v.mensaje, "Procesando Exportación por Filas ...");
+        EXPECT_TRUE(v.modal);
+    }
+    EXPECT_GT(completo.back().conteo.toInt(), completo.front().conteo.toInt());
+    EXPECT_EQ(capturados_.Opened.size(), 1);
+    EXPECT_GT(rows.size(), 1000);
 }
 
 } // namespace
