@@ -7,10 +7,23 @@
 #include "platform/vcl/Exception.h"
 
 #include <QAction>
+#include <QSqlDatabase>
 #include <QPlainTextEdit>
 
 namespace
 {
+
+// Session-level advisory locks outlive a rollback, so they are let go after every run. What else a
+// statement sets on the session (SET, set_config) the rollback itself takes back; RESET ALL or
+// DISCARD ALL would also undo the date style and the prepared statements the driver keeps.
+void PSoltarBloqueos(db::TDatabase& base)
+{
+    if (base.Connection().driverName() != QLatin1String("QPSQL")) return;
+    db::TQuery soltar;
+    soltar.SetDatabase(&base);
+    soltar.SQL() << QStringLiteral("select pg_advisory_unlock_all()");
+    soltar.ExecSQL();
+}
 
 // Runs the query inside a read-only transaction that is rolled back once its rows are read, so
 // that nothing it calls can change data. The layer sends it to the server as one statement.
@@ -28,12 +41,14 @@ void PAbrirSoloLectura(db::TQuery& consulta, db::TDatabase& base)
     } catch (...) {
         try {
             base.Rollback();
+            PSoltarBloqueos(base);
         } catch (const std::exception&) {
             // The statement's own failure is the one to tell.
         }
         throw;
     }
     base.Rollback();
+    PSoltarBloqueos(base);
 }
 
 } // namespace

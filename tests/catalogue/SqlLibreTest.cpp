@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QSqlQuery>
 
 namespace
 {
@@ -129,6 +130,47 @@ TEST_F(SqlLibre, AfterARefusalTheBoxAndTheCaptionsStay)
     correr("delete from " + tabla());
     EXPECT_EQ(window_->MemoSQL->toPlainText(), "delete from " + tabla());
     EXPECT_EQ(gTitulos[3], "sigue");
+}
+
+TEST_F(SqlLibre, ARunLeavesTheSessionAsItFoundIt)
+{
+    QSqlQuery propia(window_->Dtbnuvrel->Connection());
+    ASSERT_TRUE(propia.exec("select pg_backend_pid()") && propia.next());
+    const QString pid = propia.value(0).toString();
+    const auto bloqueos = [&pid] {
+        return contar("select count(*) from pg_locks where locktype = 'advisory' and pid = " + pid);
+    };
+    const auto ajuste = [&propia] {
+        if (!propia.exec("select coalesce(current_setting('nuvrel.prueba', true), '')") || !propia.next())
+            return QStringLiteral("?");
+        return propia.value(0).toString();
+    };
+    const struct {
+        const char* nombre;
+        QString sentencia;
+        bool falla;
+    } casos[] = {
+        {"a session lock", "select pg_advisory_lock(4242)", false},
+        {"two of them, one shared", "select pg_advisory_lock(4242), pg_advisory_lock_shared(4243)", false},
+        {"a lock before a failure", "select pg_advisory_lock(4244), 1 / (n - n) from " + tabla(), true},
+        {"a session setting", "select set_config('nuvrel.prueba', 'cambiado', false)", false},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        shown_.clear();
+        correr(caso.sentencia);
+        EXPECT_EQ(shown_.size(), caso.falla ? 1u : 0u) << texts().join(" | ").toStdString();
+        EXPECT_EQ(window_->QrySQL->Active(), !caso.falla);
+        EXPECT_EQ(bloqueos(), 0);
+        EXPECT_EQ(ajuste(), "");
+        EXPECT_FALSE(window_->Dtbnuvrel->InTransaction());
+    }
+    // The connection still reads as before: dates and the rows of the result grid.
+    shown_.clear();
+    correr("select date '2024-02-29' as f, n from " + tabla() + " order by n");
+    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    ASSERT_TRUE(window_->QrySQL->Active());
+    EXPECT_EQ(window_->QrySQL->Fields(0)->AsDateTime().date(), QDate(2024, 2, 29));
 }
 
 } // namespace
