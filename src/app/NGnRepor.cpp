@@ -1,6 +1,7 @@
 // The program block of the report tool.
 #include "catalogue/UGnRepor.h"
 #include "filters/JxQrExport.h"
+#include "platform/suite/ExcelExport.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysInfo.h"
 #include "security/Unvmenu.h"
@@ -31,5 +32,6 @@ int main(int argc, char** argv)
     }
     const int codigo = Application->Run();
     delete ventana;
+    suite::TvxExcelExport::RemoveOldWorkbooks();
     return codigo;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/Exception.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 namespace files
@@ -30,13 +33,24 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// The temporary name is hidden and unique, in the same folder so that the rename stays on one
-// file system.
-QString temporaryNameFor(const QString& target)
+// ".~<name>.<process>.<random>.<ending>"
+const QRegularExpression& temporaryPattern()
 {
-    const QFileInfo info(target);
-    const QString suffix = QString::number(QRandomGenerator::global()->generate64(), 36);
-    return info.absoluteDir().filePath(QStringLiteral(".~%1.%2.tmp").arg(info.fileName(), suffix));
+    static const QRegularExpression pattern(QStringLiteral("^\\.~.+\\.(\\d+)\\.[0-9a-z]+\\.(tmp|part)$"));
+    return pattern;
+}
+
+bool processIsGone(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A table that was moved aside while its new version took its place: kept whatever happens, so
+// that an interrupted replacement never loses the old table.
+QString savedNameFor(const QString& target)
+{
+    return TemporaryNameBeside(target, QStringLiteral("old"));
 }
 
 void syncToDisk(const QString& fileName)
@@ -66,6 +80,27 @@ bool matchesAny(const QString& extension, const QStringList& patterns)
 
 } // namespace
 
+QString TemporaryNameBeside(const QString& target, const QString& ending)
+{
+    const QFileInfo info(target);
+    const QString random = QString::number(QRandomGenerator::global()->generate64(), 36);
+    return info.absoluteDir().filePath(QStringLiteral(".~%1.%2.%3.%4")
+                                           .arg(info.fileName())
+                                           .arg(QCoreApplication::applicationPid())
+                                           .arg(random, ending));
+}
+
+void RemoveAbandonedTemporaries(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".~*")}, QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = temporaryPattern().match(name);
+        if (!match.hasMatch() || !processIsGone(match.captured(1).toLongLong())) continue;
+        QFile::remove(dir.filePath(name));
+    }
+}
+
 QString WriteErrorText(const QString& fileName, const QString& reason)
 {
     return QStringLiteral("No se puede escribir el archivo %1: %2").arg(nativeName(fileName), reason);
@@ -88,8 +123,9 @@ PendingFiles::~PendingFiles()
 
 QString PendingFiles::Add(const QString& target)
 {
+    if (entries_.isEmpty()) RemoveAbandonedTemporaries(QFileInfo(target).absolutePath());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = temporaryNameFor(target);
+        const QString name = TemporaryNameBeside(target, QStringLiteral("tmp"));
         QFile file(name);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             file.close();
@@ -143,7 +179,7 @@ void PendingFiles::placeAll()
     };
     for (const Entry& entry : std::as_const(entries_)) {
         if (!QFileInfo::exists(entry.target)) continue;
-        const QString saved = temporaryNameFor(entry.target);
+        const QString saved = savedNameFor(entry.target);
         if (!renameOver(entry.target, saved)) {
             const QString reason = systemError();
             rollBack();

@@ -47,6 +47,12 @@ private:
     QVector<Entry> entries_;
 };
 
+// A hidden name beside `target` for a file being written: ".~<name>.<process id>.<random>.<ending>".
+QString TemporaryNameBeside(const QString& target, const QString& ending);
+// Removes the files of that naming ending in ".tmp" or ".part" whose process is gone: what an
+// export that was killed left behind. Files of processes that still run are theirs.
+void RemoveAbandonedTemporaries(const QString& folder);
+
 // "No se puede escribir el archivo <name>: <reason>"
 QString WriteErrorText(const QString& fileName, const QString& reason);
 // "El archivo <name> no es válido: <reason>"

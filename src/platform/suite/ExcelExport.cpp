@@ -1,14 +1,15 @@
 #include "platform/suite/ExcelExport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/files/PendingFiles.h"
 #include "platform/vcl/Exception.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -23,6 +24,8 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 namespace suite
 {
@@ -91,12 +94,10 @@ QString createFreshTarget()
 // It is made with the permissions of any new file of the user.
 QString createPartFile(const QString& target)
 {
-    const QFileInfo info(target);
-    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    files::RemoveAbandonedTemporaries(QFileInfo(target).absolutePath());
     QString reason;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QFile file(stem + QString::number(QRandomGenerator::global()->generate(), 36) +
-                   QStringLiteral(".part"));
+        QFile file(files::TemporaryNameBeside(target, QStringLiteral("part")));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.fileName();
         reason = file.errorString();
         if (!QFileInfo::exists(file.fileName())) break; // not a clash of names: a new name will not help
@@ -298,11 +299,15 @@ class WorkbookWriter
 {
 public:
     WorkbookWriter(const TvxExcelExport& exporter, std::vector<const db::TField*> fields, QString path)
-        : exporter_(exporter), fields_(std::move(fields)), path_(std::move(path))
+        : exporter_(exporter), fields_(std::move(fields)), path_(std::move(path)),
+          scratch_(QDir::tempPath() + QStringLiteral("/nuvrel-libro-XXXXXX")),
+          scratchName_(fileArg(scratch_.path()))
     {
+        if (!scratch_.isValid()) throw Exception(cannotCreate(path_, scratch_.errorString()));
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.use_zip64 = LXW_TRUE;
+        options.tmpdir = scratchName_.data();
         const QByteArray name = fileArg(path_);
         workbook_.reset(workbook_new_opt(name.constData(), &options));
         if (!workbook_) checkWrite(LXW_ERROR_MEMORY_MALLOC_FAILED, path_);
@@ -322,6 +327,20 @@ public:
                           dataSet.ValueAt(row, fields_[column]->Index()));
         }
     }
+
+    // libxlsxwriter keeps its scratch files open, already removed, and a workbook freed unfinished
+    // does not close them: on a full disk they would keep it full for every later export.
+    ~WorkbookWriter()
+    {
+        if (workbook_) {
+            for (lxw_worksheet* sheet : sheets_)
+                closeScratch(sheet);
+            workbook_.reset();
+        }
+        closeScratchHandles();
+    }
+    WorkbookWriter(const WorkbookWriter&) = delete;
+    WorkbookWriter& operator=(const WorkbookWriter&) = delete;
 
     // Assembles the file. libxlsxwriter frees the workbook whatever the outcome.
     //
@@ -348,6 +367,30 @@ public:
     }
 
 private:
+    static void closeScratch(lxw_worksheet* sheet)
+    {
+        FILE* rows = sheet->optimize_tmpfile;
+        if (!rows) return;
+        std::fclose(rows);
+        sheet->optimize_tmpfile = nullptr;
+        if (sheet->file == rows) sheet->file = nullptr;
+    }
+
+    // What libxlsxwriter left open in the scratch folder on a failure inside it (the files it
+    // assembles the package from): nothing uses those descriptors any more.
+    void closeScratchHandles() const
+    {
+        const QString inside = QFileInfo(scratch_.path()).canonicalFilePath() + QLatin1Char('/');
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString file = QFile::symLinkTarget(descriptors.filePath(name));
+            if (!file.startsWith(inside)) continue;
+            bool ok = false;
+            const int fd = name.toInt(&ok);
+            if (ok) ::close(fd);
+        }
+    }
+
     struct WorkbookFree {
         void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
     };
@@ -517,6 +560,8 @@ private:
     const TvxExcelExport& exporter_;
     std::vector<const db::TField*> fields_;
     QString path_;
+    QTemporaryDir scratch_;
+    QByteArray scratchName_;
     std::unique_ptr<lxw_workbook, WorkbookFree> workbook_;
     lxw_worksheet* sheet_ = nullptr;
     std::vector<lxw_worksheet*> sheets_;
@@ -556,6 +601,18 @@ void replaceFile(const QString& from, const QString& to)
 }
 
 } // namespace
+
+void TvxExcelExport::RemoveOldWorkbooks(const QDateTime& now)
+{
+    const QDir folder(QDir::tempPath());
+    const QFileInfoList workbooks =
+        folder.entryInfoList({QStringLiteral("Exportar-*.xlsx")}, QDir::Files | QDir::NoSymLinks);
+    for (const QFileInfo& workbook : workbooks) {
+        if (!workbook.isFile() || workbook.ownerId() != ::getuid()) continue;
+        if (workbook.lastModified().secsTo(now) <= 24 * 60 * 60) continue;
+        QFile::remove(workbook.absoluteFilePath());
+    }
+}
 
 TvxExcelExport::TvxExcelExport(QObject* owner) : QObject(owner), Opener(defaultOpener()) {}
 

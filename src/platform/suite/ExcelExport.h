@@ -20,6 +20,7 @@
 // Colours are TColor values, $00BBGGRR (red in the lowest byte). A value above $00FFFFFF (clNone or a
 // system colour) leaves the fill out, or the font in Excel's automatic colour.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,10 @@ public:
     // Replaces the opener every new exporter starts with (tests); an empty one puts the desktop's
     // back. Returns the one it replaces.
     static TOpener SetDefaultOpener(TOpener opener);
+
+    // The workbooks of the temporary folder made for the spreadsheet program: another program
+    // reads them, so they go only at the program's end, once older than a day.
+    static void RemoveOldWorkbooks(const QDateTime& now = QDateTime::currentDateTime());
 
 private:
     db::TDataSet* dataSet_ = nullptr;

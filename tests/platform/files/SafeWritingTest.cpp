@@ -5,7 +5,11 @@
 
 #include "platform/files/TableFiles.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMap>
+#include <QProcess>
+#include <QThread>
 
 namespace files::testing
 {
@@ -89,6 +93,73 @@ TEST_P(SafeWriting, CommitReplacesTheTableAndLeavesNoTemporaryFile)
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("memo nuevo"));
     for (const QString& name : folderEntries())
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+}
+
+// Run by a test below as a process of its own, which it kills while the table is being written.
+TEST(KilledWriterChild, WritesUntilKilled)
+{
+    const QString target = qEnvironmentVariable("NUVREL_KILLED_WRITER_TARGET");
+    if (target.isEmpty()) GTEST_SKIP() << "only run as the killed writer";
+    const auto format = static_cast<TableFormat>(qEnvironmentVariableIntValue("NUVREL_KILLED_WRITER_FORMAT"));
+    auto writer = CreateTable(format, target,
+                              {{"Id", Kind::Integer}, {"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}});
+    for (int n = 0;; ++n)
+        writer->Append({n, QStringLiteral("fila"), QString(2000, QLatin1Char('m'))});
+}
+
+TEST_P(SafeWriting, AKilledWriterLeavesItsTemporariesToTheNextWriteAndTheOldTableAsItWas)
+{
+    writeOldTable();
+    const auto before = snapshot();
+    // Files of this naming that are not a killed writer's: this process's own (a writer may be at
+    // work in it), a table moved aside, and a file of the user's.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString file = QString::fromLatin1(GetParam().file);
+    QStringList kept = {".~" + file + "." + pid + ".abc.tmp", ".~notas.tmp"};
+    for (const QString& name : kept)
+        WriteAll(path(name), "no es mio");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("NUVREL_KILLED_WRITER_TARGET", target());
+    env.insert("NUVREL_KILLED_WRITER_FORMAT", QString::number(static_cast<int>(GetParam().format)));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KilledWriterChild.*"});
+    ASSERT_TRUE(child.waitForStarted());
+    const QString childPid = QString::number(child.processId());
+    // Killed once its temporary files hold rows.
+    QDeadlineTimer deadline(30000);
+    QStringList left;
+    while (!deadline.hasExpired()) {
+        left.clear();
+        qint64 bytes = 0;
+        for (const QString& name : folderEntries())
+            if (name.contains("." + childPid + ".")) {
+                left << name;
+                bytes += QFileInfo(path(name)).size();
+            }
+        if (bytes > 1 << 20) break;
+        QThread::msleep(10);
+    }
+    child.kill();
+    child.waitForFinished();
+    ASSERT_FALSE(left.isEmpty());
+    kept << ".~" + file + "." + childPid + ".abc.old";
+    WriteAll(path(kept.last()), "tabla apartada");
+    for (const QString& name : left)
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+    auto withoutKept = snapshot();
+    for (const QString& name : left + kept)
+        withoutKept.remove(name);
+    EXPECT_EQ(withoutKept, before);
+
+    WriteTable(GetParam().format, path(QStringLiteral("otra_") + QString::fromLatin1(GetParam().file)),
+               fields, {{1, QStringLiteral("otra"), QVariant()}});
+    for (const QString& name : left)
+        EXPECT_FALSE(QFile::exists(path(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
+    EXPECT_EQ(ReadTable(GetParam().format, target()).value(0).value(1).toString(), "viejo");
 }
 
 const FormatFiles formatFiles[] = {

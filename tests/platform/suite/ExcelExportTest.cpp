@@ -4,6 +4,7 @@
 #include "platform/suite/ReadWorkbook.h"
 #include "platform/db/MemoryDataSet.h"
 #include "platform/vcl/Exception.h"
+#include "platform/db/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -307,6 +308,81 @@ TEST_F(ExcelExportTest, AFailedWriteLeavesNothingAndOpensNothing)
     }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(exporter.ExportedFile().isEmpty());
+}
+
+// The descriptors of this process open on files of the scratch folders of workbooks.
+QStringList scratchHandles()
+{
+    QStringList open;
+    const QDir descriptors("/proc/self/fd");
+    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString file = QFile::symLinkTarget(descriptors.filePath(name));
+        if (file.contains("/nuvrel-libro-")) open << file;
+    }
+    return open;
+}
+
+// A temporary folder of the test's own, so that what the exporter leaves there can be seen.
+class OwnTemporaryFolder
+{
+public:
+    OwnTemporaryFolder() : previous_(qgetenv("TMPDIR")) { qputenv("TMPDIR", dir_.path().toUtf8()); }
+    ~OwnTemporaryFolder() { qputenv("TMPDIR", previous_); }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+TEST_F(ExcelExportTest, AWorkbookThatFailsOnAFullDiskLeavesNoFileOrHandleAndTheNextOneWorks)
+{
+    const OwnTemporaryFolder temporal;
+    for (int i = 0; i < 400; ++i)
+        data.AddRows();
+    exporter.FileName = target();
+    for (const rlim_t limit : {rlim_t(4 * 1024), rlim_t(64 * 1024), rlim_t(1024 * 1024)}) {
+        SCOPED_TRACE(limit);
+        {
+            const FileSizeLimit full(limit);
+            EXPECT_THROW(exporter.ExportDataset(), Exception);
+        }
+        EXPECT_TRUE(scratchHandles().isEmpty()) << scratchHandles().join(", ").toStdString();
+        EXPECT_TRUE(entries(temporal.path()).isEmpty()) << entries(temporal.path()).join(", ").toStdString();
+        EXPECT_TRUE(entries(dir.path()).isEmpty()) << entries(dir.path()).join(", ").toStdString();
+    }
+    exporter.ExportDataset();
+    EXPECT_EQ(SheetRows(ReadWorkbook(target())).size(), 1 + 400 * 3);
+    EXPECT_TRUE(scratchHandles().isEmpty());
+    EXPECT_TRUE(entries(temporal.path()).isEmpty());
+    EXPECT_EQ(entries(dir.path()), QStringList{"libro.xlsx"});
+}
+
+TEST(ExcelExportWorkbooks, OnlyTheTemporaryFoldersWorkbooksOlderThanADayGoAtTheEnd)
+{
+    const OwnTemporaryFolder temporal;
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+        const char* name;
+        qint64 ageSeconds;
+        bool goes;
+    } cases[] = {
+        {"Exportar-viejo.xlsx", 25 * 3600, true},
+        {"Exportar-reciente.xlsx", 23 * 3600, false},
+        {"Exportar-hoy.xlsx", 0, false},
+        {"Informe-viejo.xlsx", 48 * 3600, false},
+        {"Exportar-viejo.xls", 48 * 3600, false},
+    };
+    for (const auto& c : cases) {
+        QFile file(QDir(temporal.path()).filePath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+    }
+    TvxExcelExport::RemoveOldWorkbooks(now);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFile::exists(QDir(temporal.path()).filePath(c.name)), !c.goes) << c.name;
 }
 
 TEST_F(ExcelExportTest, WithoutATargetEachExportGetsANewFileInTheTemporaryFolder)
