@@ -48,8 +48,9 @@ import json, sys
 from PIL import Image
 im = Image.open(sys.argv[1])
 out = {"format": im.format, "width": im.size[0], "height": im.size[1], "mode": im.mode,
-       "progressive": bool(im.info.get("progressive", 0)),
-       "dpi": [round(v) for v in im.info.get("dpi", ())]}
+       "progressive": bool(im.info.get("progressive", 0))}
+dpi = im.info.get("dpi", ())
+out["dpi"] = [round(v) for v in (dpi if isinstance(dpi, tuple) else (dpi, dpi))]
 if im.format == "JPEG":
     out["quantization"] = sorted(set(v for t in im.quantization.values() for v in t))
 if im.format != "WMF":
