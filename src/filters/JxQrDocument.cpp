@@ -470,10 +470,18 @@ QImage TJxQRDocumentFilter::ShapeToBitmap(const TQRShape& Shape, TPixelFormat Pi
 QImage TJxQRDocumentFilter::ScaleGraphicToDPI(const QImage& Graphic, int DPI)
 {
     if (Graphic.isNull()) return QImage();
-    const int width = int(roundEven(Graphic.width() * double(DPI) / 72));
-    const int height = int(roundEven(Graphic.height() * double(DPI) / 72));
+    const double width = roundEven(Graphic.width() * double(DPI) / 72);
+    const double height = roundEven(Graphic.height() * double(DPI) / 72);
     if (width <= 0 || height <= 0) return QImage();
-    return Graphic.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    CheckPictureSize(width, height);
+    return Graphic.scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QImage TJxQRDocumentFilter::PictureAtImageDPI(const QImage& Graphic, int DPI)
+{
+    if (DPI <= 0) return Graphic;
+    if (!ImageDPIInRange(DPI)) throw Exception(ImageDPIOutOfRange(DPI));
+    return ScaleGraphicToDPI(Graphic, DPI);
 }
 
 void TJxQRDocumentFilter::DoEncodeGraphicDone(QObject* AObject, int ObjectImageIndex)

@@ -75,8 +75,12 @@ public:
     // blob or the picture file its field names. Null for other controls.
     QImage ImageControlToBitmap(const TQRPrintable& Control, TPixelFormat PixelFormat) const;
     QImage ShapeToBitmap(const TQRShape& Shape, TPixelFormat PixelFormat) const;
-    // The graphic stretched to its size × DPI / 72; null for no graphic.
+    // The graphic stretched to its size × DPI / 72; null for no graphic. A size that would pass the
+    // largest picture raises Exception before any pixel is made.
     static QImage ScaleGraphicToDPI(const QImage& Graphic, int DPI);
+    // The picture as an ImageDPI setting asks: its own pixels for -1 (and for any value of 0 or less),
+    // else ScaleGraphicToDPI. A value outside the setting's range raises Exception.
+    static QImage PictureAtImageDPI(const QImage& Graphic, int DPI);
     void DoEncodeGraphicDone(QObject* AObject, int ObjectImageIndex);
     QString ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R);
     void FlushTextLines();

@@ -19,6 +19,7 @@ namespace
 
 enum : quint16 {
     BOFRecord = 0x0809,
+    CodePageRecord = 0x0042,
     DimensionsRecord = 0x0200,
     FontRecordType = 0x0031,
     LabelRecord = 0x0004,
@@ -26,6 +27,10 @@ enum : quint16 {
     NumberRecord = 0x0003,
     EOFRecord = 0x000A,
 };
+
+// Labels and font names are Windows-1252 bytes; strict readers refuse letters beyond ASCII in a
+// file that does not say so.
+constexpr quint16 WindowsLatin1 = 1252;
 
 // Columns are as wide as this many letters "W".
 constexpr double ColumnLetters = 8.43;
@@ -270,6 +275,7 @@ void TJxQRExcelFilter::BeginDocument()
 {
     if (!CreateOutput(FileName())) return;
     OutputStream->write(WriteRecord(BOFRecord, 6, {0x0000, 0x0010, 0x0000}));
+    OutputStream->write(WriteRecord(CodePageRecord, 2, {WindowsLatin1}));
     OutputStream->write(WriteRecord(DimensionsRecord, 10, {0, 0, 0, 0, 0}));
     FRows = TJxQRGridRows(excelSettings().LineSpacing());
     FColumnX.clear();

@@ -10,14 +10,61 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 
 int ClampJPEGQuality(int quality)
 {
-    return std::clamp(quality, 1, 100);
+    return std::clamp(quality, MinJPEGQuality, MaxJPEGQuality);
+}
+
+bool ImageDPIInRange(int value)
+{
+    return value == -1 || (value >= MinImageDPI && value <= MaxImageDPI);
+}
+
+bool XScaleFactorInRange(double value)
+{
+    return value >= MinXScaleFactor && value <= MaxXScaleFactor;
+}
+
+QString ImageDPIOutOfRange(int value)
+{
+    return QStringLiteral("Image DPI %1 is out of range: it must be -1 (the picture's own size) or a whole "
+                          "number from %2 to %3")
+        .arg(value)
+        .arg(MinImageDPI)
+        .arg(MaxImageDPI);
+}
+
+QString XScaleFactorOutOfRange(double value)
+{
+    return QStringLiteral("XScaleFactor %1 is out of range: it must be a number from %2 to %3")
+        .arg(QLocale().toString(value, 'g', 15), QLocale().toString(MinXScaleFactor),
+             QLocale().toString(MaxXScaleFactor));
+}
+
+QString JPEGQualityOutOfRange(const QString& field, int value)
+{
+    return QStringLiteral("%1 %2 is out of range: it must be a whole number from %3 to %4")
+        .arg(field)
+        .arg(value)
+        .arg(MinJPEGQuality)
+        .arg(MaxJPEGQuality);
+}
+
+void CheckPictureSize(double Width, double Height)
+{
+    if (Width <= MaxPicturePixels && Height <= MaxPicturePixels) return;
+    throw Exception(QStringLiteral("The picture would be %1 by %2 pixels: no picture can be made larger "
+                                   "than %3 pixels a side")
+                        .arg(std::ceil(Width), 0, 'f', 0)
+                        .arg(std::ceil(Height), 0, 'f', 0)
+                        .arg(MaxPicturePixels));
 }
 
 // ---------------------------------------------------------------------------------------------

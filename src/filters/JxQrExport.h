@@ -72,7 +72,32 @@ enum TTextLineSpacing {
 };
 // The JPEG quality, 1 to 100; setters bring other values into that range.
 using TJPEGQualityRange = int;
+inline constexpr int MinJPEGQuality = 1;
+inline constexpr int MaxJPEGQuality = 100;
 int ClampJPEGQuality(int quality);
+
+// The ranges of the other numeric settings, as far as the writers can use them. The settings objects
+// keep any value a form or code gives them; the settings dialog refuses a value outside its range and
+// each writer checks again where it uses one.
+// ImageDPI: -1 keeps a picture's own pixels; a picture redrawn at more than 600 DPI gets far larger
+// than any page needs, and below 24 it is no longer legible. Writers take 0 or less as -1.
+inline constexpr int MinImageDPI = 24;
+inline constexpr int MaxImageDPI = 600;
+// XScaleFactor: a text page of ten times its own width, or of a tenth of it, is of no use.
+inline constexpr double MinXScaleFactor = 0.1;
+inline constexpr double MaxXScaleFactor = 10.0;
+// No picture is made larger than this many pixels a side.
+inline constexpr int MaxPicturePixels = 65500;
+
+bool ImageDPIInRange(int value);
+bool XScaleFactorInRange(double value);
+// The refusals, naming the field and its range.
+QString ImageDPIOutOfRange(int value);
+QString XScaleFactorOutOfRange(double value);
+QString JPEGQualityOutOfRange(const QString& field, int value);
+// Raises Exception, before any pixel is made, when a picture of that size would pass
+// MaxPicturePixels a side.
+void CheckPictureSize(double Width, double Height);
 
 // Events of the settings (a handler may change the arguments passed by reference).
 using TJxQRNotifyEvent = std::function<void(TJxQRExportFilter* Filter)>;

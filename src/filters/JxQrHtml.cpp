@@ -645,8 +645,7 @@ QString TJxQRHTMLFilter::WritePicture(QObject* AObject, const std::function<QIma
         if (GlobalExportSettings && GlobalExportSettings->OnMakeImgFileName)
             GlobalExportSettings->OnMakeImgFileName(this, baseName, altText, PageNumber());
         QImage picture = Draw();
-        // A resolution of 0 or less keeps the picture's own size, as -1 does.
-        if (settings_.ImageDPI() > 0) picture = ScaleGraphicToDPI(picture, settings_.ImageDPI());
+        picture = PictureAtImageDPI(picture, settings_.ImageDPI());
         if (picture.isNull()) return QString();
         QString saved;
         SaveGraphicAs(picture, settings_.ExportImageFormat(), saved, baseName, settings_.JPEGQuality());

@@ -15,6 +15,7 @@
 #include <uemf_utf.h>
 #include <uwmf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -328,6 +329,49 @@ U_RECT16 rect16(const QRect& r)
     return U_RECT16_set(point16(r.topLeft()), point16(QPoint(r.left() + r.width(), r.top() + r.height())));
 }
 
+// The library writes every rectangle bottom, right, top, left, as the drawing records take it; a
+// text record's clip rectangle is a plain one, left, top, right, bottom, so it is handed over turned
+// round.
+U_RECT16 textClip16(const QRect& r)
+{
+    const U_RECT16 box = rect16(r);
+    return U_RECT16{box.bottom, box.right, box.top, box.left};
+}
+
+constexpr qsizetype PlaceableHeaderBytes = 22;
+
+quint32 readLe32(const QByteArray& bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uchar(bytes[at + i]);
+    return value;
+}
+
+void writeLe32(QByteArray& bytes, qsizetype at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The header's file size and largest record are counted in 16-bit words from the header on: the
+// placeable header before it is not part of the metafile proper.
+void settleHeaderSizes(QByteArray& file)
+{
+    constexpr qsizetype header = PlaceableHeaderBytes;
+    constexpr qsizetype headerBytes = 18;
+    if (file.size() < header + headerBytes || (file.size() - header) % 2 != 0) recordFailed();
+    quint32 largest = 0;
+    for (qsizetype at = header + headerBytes; at + 6 <= file.size();) {
+        const quint32 words = readLe32(file, at);
+        if (words < 3 || at + qsizetype(words) * 2 > file.size()) recordFailed();
+        largest = std::max(largest, words);
+        at += qsizetype(words) * 2;
+    }
+    writeLe32(file, header + 6, quint32((file.size() - header) / 2));
+    writeLe32(file, header + 12, largest);
+}
+
 class WmfRecorder : public Recorder
 {
 public:
@@ -396,7 +440,7 @@ public:
             dx.push_back(int16_t(std::clamp(advance, 0, 32767)));
         const bool clipped = !clip.isEmpty();
         append(U_WMREXTTEXTOUT_set(point16(at), int16_t(bytes.size()), clipped ? U_ETO_CLIPPED : 0,
-                                   bytes.constData(), dx.data(), clipped ? rect16(clip) : U_RECT16{}));
+                                   bytes.constData(), dx.data(), clipped ? textClip16(clip) : U_RECT16{}));
     }
     void Rectangle(const QRect& box) override { append(U_WMRRECTANGLE_set(rect16(box))); }
     void Ellipse(const QRect& box) override { append(U_WMRELLIPSE_set(rect16(box))); }
@@ -425,7 +469,9 @@ public:
         append(U_WMREOF_set());
         if (wmf_finish(wt_) != 0) recordFailed();
         wmf_free(&wt_);
-        return readBack(scratch_.fileName());
+        QByteArray file = readBack(scratch_.fileName());
+        settleHeaderSizes(file);
+        return file;
     }
 
 private:
@@ -529,8 +575,9 @@ private:
     }
 
     // Selects the object of a key, made the first time, unless it is the one selected already.
+    // Nothing is selected at first: a Windows metafile's handles start at 0.
     template <class Key, class Make>
-    void use(QHash<Key, uint32_t>& made, uint32_t& selected, const Key& key, Make make)
+    void use(QHash<Key, uint32_t>& made, std::optional<uint32_t>& selected, const Key& key, Make make)
     {
         auto found = made.find(key);
         if (found == made.end()) found = made.insert(key, make());
@@ -544,9 +591,9 @@ private:
     QHash<int, uint32_t> fonts_;
     QHash<QString, uint32_t> pens_;
     QHash<QString, uint32_t> brushes_;
-    uint32_t selectedFont_ = 0;
-    uint32_t selectedPen_ = 0;
-    uint32_t selectedBrush_ = 0;
+    std::optional<uint32_t> selectedFont_;
+    std::optional<uint32_t> selectedPen_;
+    std::optional<uint32_t> selectedBrush_;
     std::optional<TColor> textColor_;
     uint32_t textAlign_ = U_TA_TOP | U_TA_LEFT;
 };

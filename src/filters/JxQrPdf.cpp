@@ -531,8 +531,7 @@ QString TJxQRPDFFilter::WriteImageObject(const QImage& Bitmap, const TJxQrExtRec
                                          QObject* Control)
 {
     const TJxQRPDFSettings& settings = pdfSettings();
-    const QImage picture =
-        settings.ImageDPI() != -1 ? ScaleGraphicToDPI(Bitmap, settings.ImageDPI()) : Bitmap;
+    const QImage picture = PictureAtImageDPI(Bitmap, settings.ImageDPI());
     if (picture.isNull()) return QString();
     const bool jpeg = settings.ExportImageFormat() == ifJPG;
     QByteArray data;

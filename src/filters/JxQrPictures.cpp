@@ -62,6 +62,7 @@ void writeFile(const QString& fileName, const QByteArray& data)
 
 QImage renderPage(const TQRPrinter& printer, QSize size)
 {
+    CheckPictureSize(size.width(), size.height());
     QImage canvas(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
     // 3780 dots per metre: the engine's 96 per inch, which the page's fonts are sized for.
     canvas.setDotsPerMeterX(3780);

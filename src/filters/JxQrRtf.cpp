@@ -612,12 +612,10 @@ QString TJxQRRTFFilter::WriteBitmap(QObject* AObject, const QImage* Graphic, con
     else if (printable)
         bitmap = ImageControlToBitmap(*printable, settings.ImagePixelFormat());
     if (bitmap.isNull()) return QString();
-    QImage picture = bitmap;
-    if (settings.ImageDPI() != -1) {
-        picture = ScaleGraphicToDPI(bitmap, settings.ImageDPI());
-        if (picture.isNull()) return QString();
-        if (picture.format() != bitmap.format()) picture = picture.convertToFormat(bitmap.format());
-    }
+    // A resolution of 0 or less keeps the picture's own pixels, as -1 does.
+    QImage picture = PictureAtImageDPI(bitmap, settings.ImageDPI());
+    if (picture.isNull()) return QString();
+    if (picture.format() != bitmap.format()) picture = picture.convertToFormat(bitmap.format());
     const bool withFrame = printable && !qobject_cast<const TQRCustomRichText*>(AObject);
     return PictureGroup(picture, Rect, withFrame ? &printable->Frame() : nullptr, withFrame, bitmap.width(),
                         bitmap.height());

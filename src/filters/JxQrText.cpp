@@ -55,9 +55,12 @@ void TJxQRTextFilter::Start(int PaperWidth, int PaperHeight, const TFont& Font)
 {
     // The units first: the document's start measures the page through the converters.
     const QSizeF cell = CellOf(Font);
-    const double scale = textSettings().XScaleFactor();
+    double scale = textSettings().XScaleFactor();
     // A scale of 0 or less has no columns to give: the columns stay the width of "W".
-    FCharWidth = cell.width() / (scale > 0 ? scale : 1.0);
+    if (scale <= 0) scale = 1.0;
+    // Refused before the file is made: an extreme scale makes lines of no use, or of any length.
+    if (!XScaleFactorInRange(scale)) throw Exception(XScaleFactorOutOfRange(scale));
+    FCharWidth = cell.width() / scale;
     FCharHeight = cell.height();
     TJxQRGridFilter::Start(PaperWidth, PaperHeight, Font);
 }

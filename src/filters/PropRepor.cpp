@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <memory>
 #include <span>
 
 TfrmProperties* frmProperties = nullptr;
@@ -62,16 +63,13 @@ int StrictInteger(const QString& text)
     return value;
 }
 
-// In the locale's notation. A scale of 0 or less leaves the text writer without a column width.
+// In the locale's notation.
 double StrictScale(const QString& text)
 {
     bool ok = false;
     const double value = QLocale().toDouble(text, &ok);
     if (!ok || !std::isfinite(value))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
-    if (value <= 0)
-        throw EConvertError(
-            QStringLiteral("'%1' is not a valid value: the scale factor must be greater than 0").arg(text));
     return value;
 }
 
@@ -86,7 +84,21 @@ int QualityOf(const QString& text)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    return ok ? value : 100;
+    return ok ? value : MaxJPEGQuality;
+}
+
+// Converts a number box's text strictly (EConvertError when it is not a number) and writes it when it
+// is in its range; otherwise the refusal that names the field and the range.
+using NumberWriter = std::function<QString(const QString& text)>;
+
+NumberWriter ImageDPIWriter(std::function<void(int)> set)
+{
+    return [set = std::move(set)](const QString& text) {
+        const int dpi = StrictInteger(text);
+        if (!ImageDPIInRange(dpi)) return ImageDPIOutOfRange(dpi);
+        set(dpi);
+        return QString();
+    };
 }
 
 // Writes a setting; a failure (a text that does not convert) goes to the application's handler and
@@ -160,18 +172,54 @@ public:
         return list;
     }
 
-    // The box with its up-down arrows.
+    // A strict number: every change that converts and lies in range is written at once, and a text
+    // that does not convert is refused at once. A number out of range is only left unwritten while it
+    // is typed ("1" on the way to "150" is no mistake); when the editing ends (Enter, or leaving the
+    // box) it is refused with the field's range, and the value in force when the editing began is
+    // written back, so that nothing typed on the way stays.
+    QLineEdit* Number(const char* name, const char* caption, const QString& value, NumberWriter write,
+                      std::function<QString()> inForce)
+    {
+        auto* edit = new QLineEdit(value, host_);
+        edit->setObjectName(QLatin1String(name));
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [write](const QString& text) { Write([&] { write(text); }); });
+        auto began = std::make_shared<QString>(value);
+        QObject::connect(edit, &QLineEdit::editingFinished, edit,
+                         [edit, began, write = std::move(write), inForce = std::move(inForce)] {
+                             QString refusal;
+                             try {
+                                 refusal = write(edit->text());
+                             } catch (const EConvertError&) {
+                                 // Refused as it was typed; the setting keeps what it holds.
+                             }
+                             if (!refusal.isEmpty()) {
+                                 // Before the message: a message box taking the focus ends the
+                                 // editing again, and then finds nothing to refuse.
+                                 edit->setText(*began);
+                                 vcl::HandleFailure(Exception(refusal));
+                             }
+                             *began = inForce();
+                         });
+        place(caption, edit);
+        return edit;
+    }
+
+    // The box with its up-down arrows, which hold it to the quality's range.
     QSpinBox* Quality(const char* name, const char* caption, int value, std::function<void(int)> write)
     {
         auto* box = new QSpinBox(host_);
         box->setObjectName(QLatin1String(name));
-        box->setRange(1, 100);
+        box->setRange(MinJPEGQuality, MaxJPEGQuality);
         box->setValue(value);
-        // The editor's own text, so that an emptied box is written too; leaving the box puts its last
-        // whole number back, and that is written again.
-        QObject::connect(
-            box->findChild<QLineEdit*>(), &QLineEdit::textChanged, box,
-            [write = std::move(write)](const QString& text) { Write([&] { write(QualityOf(text)); }); });
+        // The editor's own text, so that an emptied box is written too; a whole number out of range
+        // is not written, and leaving the box puts its last whole number back, which is written again.
+        QObject::connect(box->findChild<QLineEdit*>(), &QLineEdit::textChanged, box,
+                         [write = std::move(write)](const QString& text) {
+                             const int quality = QualityOf(text);
+                             if (quality < MinJPEGQuality || quality > MaxJPEGQuality) return;
+                             Write([&] { write(quality); });
+                         });
         place(caption, box);
         return box;
     }
@@ -303,8 +351,10 @@ void TfrmProperties::buildPDF()
                 [this](int type) { filters_.PDF().SetRichTextEncodingType(TJxRichTextEncodingType(type)); });
     page.Quality("sePDF_JPEGQual", "JPEG Quality", pdf.JPEGQuality(),
                  [this](int quality) { filters_.PDF().SetJPEGQuality(quality); });
-    page.Text("edPDF_ImageDPI", "Image DPI", QString::number(pdf.ImageDPI()),
-              [this](const QString& text) { filters_.PDF().SetImageDPI(StrictInteger(text)); });
+    page.Number(
+        "edPDF_ImageDPI", "Image DPI", QString::number(pdf.ImageDPI()),
+        ImageDPIWriter([this](int dpi) { filters_.PDF().SetImageDPI(dpi); }),
+        [this] { return QString::number(filters_.PDF().ImageDPI()); });
     page.Choose("cbPDF_ImagePixelFormat", "Image Pixel Format", PixelFormats, pdf.ImagePixelFormat(),
                 [this](int format) { filters_.PDF().SetImagePixelFormat(TPixelFormat(format)); });
     // The writer makes PDF 1.3 with uncompressed content streams whatever this says.
@@ -342,8 +392,10 @@ void TfrmProperties::buildHTML()
                 });
     page.Quality("seHTML_JPEGQual", "JPEG Quality", html.JPEGQuality(),
                  [this](int quality) { filters_.HTML().SetJPEGQuality(quality); });
-    page.Text("edHTML_ImageDPI", "Image DPI", QString::number(html.ImageDPI()),
-              [this](const QString& text) { filters_.HTML().SetImageDPI(StrictInteger(text)); });
+    page.Number(
+        "edHTML_ImageDPI", "Image DPI", QString::number(html.ImageDPI()),
+        ImageDPIWriter([this](int dpi) { filters_.HTML().SetImageDPI(dpi); }),
+        [this] { return QString::number(filters_.HTML().ImageDPI()); });
     page.Text("edHTML_ImgDir", "Image Folder", html.ImageDir(),
               [this](const QString& text) { filters_.HTML().SetImageDir(text); });
     page.Choose("cbHTML_ImagePixelFormat", "Image Pixel Format", PixelFormats, html.ImagePixelFormat(),
@@ -401,8 +453,15 @@ void TfrmProperties::buildText()
                [this](bool on) { filters_.Text().SetExportRichText(on); });
     page.Choose("cbText_LineSpc", "LineSpacing", LineSpacings, text.LineSpacing(),
                 [this](int spacing) { filters_.Text().SetLineSpacing(TTextLineSpacing(spacing)); });
-    page.Text("seText_XScale", "XScaleFactor", ScaleText(text.XScaleFactor()),
-              [this](const QString& value) { filters_.Text().SetXScaleFactor(StrictScale(value)); });
+    page.Number(
+        "seText_XScale", "XScaleFactor", ScaleText(text.XScaleFactor()),
+        [this](const QString& value) {
+            const double scale = StrictScale(value);
+            if (!XScaleFactorInRange(scale)) return XScaleFactorOutOfRange(scale);
+            filters_.Text().SetXScaleFactor(scale);
+            return QString();
+        },
+        [this] { return ScaleText(filters_.Text().XScaleFactor()); });
     page.Finish();
 }
 

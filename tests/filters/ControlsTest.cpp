@@ -4,12 +4,17 @@
 // back with poppler's pdfimages and pdftotext.
 
 #include "PdfFile.h"
+#include "support/Office.h"
 #include "platform/report/DemoDatabase.h"
 
 #include "filters/JxQrCtrls.h"
 #include "filters/JxQrDocument.h"
+#include "filters/JxQrExcel.h"
+#include "filters/JxQrHtml.h"
 #include "filters/JxQrPdf.h"
 #include "filters/JxQrPictures.h"
+#include "filters/JxQrRtf.h"
+#include "filters/JxQrText.h"
 #include "platform/report/PagePicture.h"
 #include "platform/report/QRPrev.h"
 #include "platform/report/QRPrntr.h"
@@ -279,6 +284,92 @@ QList<QSize> pdfImages(const QString& file)
         sizes << QSize(m.captured(1).toInt(), m.captured(2).toInt());
     }
     return sizes;
+}
+
+// The texts a reader finds in a saved file, one per line or cell.
+QString textOfTextFile(const QString& file)
+{
+    return QString::fromLatin1(ReadFileBytes(file));
+}
+
+QString textOfWorksheet(const QString& file)
+{
+    return RunTool(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys, xlrd\n"
+                                   "sheet = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                   "for r in range(sheet.nrows):\n"
+                                   "    for c in range(sheet.ncols):\n"
+                                   "        print(sheet.cell_value(r, c))\n"),
+                    file});
+}
+
+QString textOfPdf(const QString& file)
+{
+    return RunTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+}
+
+QString textOfPages(const QString& file)
+{
+    QString text;
+    const QDir folder = QFileInfo(file).dir();
+    for (const QString& page : folder.entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name))
+        text += RunTool(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-c"),
+                         QStringLiteral("import sys, html.parser\n"
+                                        "class Text(html.parser.HTMLParser):\n"
+                                        "    def handle_data(self, data): print(data)\n"
+                                        "Text().feed(open(sys.argv[1], encoding='cp1252').read())\n"),
+                         folder.filePath(page)});
+    // A browser shows a no-break space as a blank.
+    return text.replace(QChar(0xA0), u' ');
+}
+
+// What LibreOffice reads of an RTF file, as plain text; empty when it is not installed.
+QString textOfRtf(const QString& file)
+{
+    if (OfficeProgram().isEmpty()) return QString();
+    QString error;
+    const QString text =
+        ConvertWithOffice(file, QStringLiteral("txt:Text"), QFileInfo(file).path() + QStringLiteral("/txt"), &error);
+    EXPECT_FALSE(text.isEmpty()) << error.toStdString();
+    return QString::fromUtf8(ReadFileBytes(text));
+}
+
+// A rich text in two formats keeps the blank between them in every document it is saved to.
+TEST(ControlsTest, TheBlankBetweenTwoFormatsOfARichTextReachesEveryDocument)
+{
+    ExportSettingsScope settings;
+    GlobalExportSettings->PDF().SetRichTextEncodingType(rtPlainText);
+    GlobalExportSettings->HTML().SetRichTextEncodingType(rtPlainText);
+    OneBandReport r;
+    r.band->SetLength(200);
+    auto* rich = new TJxQRCustomRichText(r.band);
+    rich->SetLines(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                                  "\\f0\\fs24 {\\i cursiva} {\\cf1 rojo}\\par}"));
+    rich->SetSize(0, 0, 1500, 150);
+    const struct {
+        const char* format;
+        const TQRExportFilterClass* (*filterClass)();
+        const char* extension;
+        QString (*read)(const QString& file);
+    } cases[] = {
+        {"text", [] { return FilterClass<TJxQRTextFilter>(); }, "txt", textOfTextFile},
+        {"spreadsheet", [] { return FilterClass<TJxQRExcelFilter>(); }, "xls", textOfWorksheet},
+        {"PDF", [] { return FilterClass<TJxQRPDFFilter>(); }, "pdf", textOfPdf},
+        {"HTML", [] { return FilterClass<TJxQRHTMLFilter>(); }, "htm", textOfPages},
+        {"RTF", [] { return FilterClass<TJxQRRTFFilter>(); }, "rtf", textOfRtf},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("rico.") + QString::fromLatin1(c.extension));
+        TQRPreviewForm form(r.report);
+        form.SaveTo(c.filterClass(), file);
+        const QString text = c.read(file);
+        if (text.isEmpty() && std::string(c.format) == "RTF") continue; // no LibreOffice here
+        EXPECT_TRUE(text.contains(QStringLiteral("cursiva rojo"))) << text.toStdString();
+    }
 }
 
 class ControlsReportTest : public DemoDatabaseTest

@@ -91,19 +91,21 @@ TJxQrTextRec textRec(double x, double y, double width, const char* text,
     return TextRec(x, y, width, 1, alignment, QString::fromUtf8(text), font);
 }
 
-// What xlrd reads from a worksheet file: {"biff": version, "cells": [[row, column, type, value]...]}
-// (type 1 text, 2 number), or {"error": ...}.
+// What xlrd reads from a worksheet file: {"biff": version, "codepage": number, "cells": [[row, column,
+// type, value]...]} (type 1 text, 2 number), or {"error": ...}. The file's own code page decides how
+// its letters read, as for a user: xlrd refuses letters beyond ASCII when the file names none.
 QJsonObject readWithXlrd(const QString& file)
 {
     const QString script =
         QStringLiteral("import sys, json, xlrd\n"
                        "try:\n"
-                       "    book = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
+                       "    book = xlrd.open_workbook(sys.argv[1])\n"
                        "    sheet = book.sheet_by_index(0)\n"
                        "    cells = [[r, c, sheet.cell(r, c).ctype, sheet.cell(r, c).value]\n"
                        "             for r in range(sheet.nrows) for c in range(sheet.ncols)\n"
                        "             if sheet.cell(r, c).ctype != xlrd.XL_CELL_EMPTY]\n"
-                       "    print(json.dumps({'biff': book.biff_version, 'cells': cells}))\n"
+                       "    print(json.dumps({'biff': book.biff_version, 'codepage': book.codepage,\n"
+                       "                      'cells': cells}))\n"
                        "except Exception as e:\n"
                        "    print(json.dumps({'error': repr(e)}))\n");
     const QString out = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file});
@@ -290,13 +292,30 @@ TEST_F(ExcelWriterTest, AnEmptyReportHoldsTheStartFontOnly)
         filter.Finish();
     }
     EXPECT_EQ(ReadFileBytes(file).toHex(' '),
-              (hex("09080600000010000000") + hex("00020A0000000000000000000000") +
+              (hex("09080600000010000000") + hex("42000200E404") + hex("00020A0000000000000000000000") +
                hex("31000A00C800000005") + "Arial" + hex("0A000000"))
                   .toHex(' '));
     const QJsonObject xlrd = readWithXlrd(file);
     EXPECT_FALSE(xlrd.contains(QLatin1String("error")))
         << xlrd.value(QLatin1String("error")).toString().toStdString();
     EXPECT_EQ(xlrd.value(QLatin1String("cells")).toArray().size(), 0);
+    EXPECT_EQ(xlrd.value(QLatin1String("codepage")).toInt(), 1252);
+}
+
+// Letters beyond ASCII read back as themselves, in labels and in a font's name.
+TEST_F(ExcelWriterTest, LettersOfTheCodePageReadBackWithXlrd)
+{
+    const TFont accented(QStringLiteral("Bitstream Verá"), 10);
+    SavePage({textRec(10, 1, 5, "Año"), textRec(30, 1, 5, "Dirección", taLeftJustify, accented),
+              textRec(10, 3, 5, "Peña Ñúñez")},
+             "letras.xls");
+    const QJsonObject xlrd = readWithXlrd(Path("letras.xls"));
+    ASSERT_FALSE(xlrd.contains(QLatin1String("error")))
+        << xlrd.value(QLatin1String("error")).toString().toStdString();
+    QStringList texts;
+    for (const QJsonValue& v : xlrd.value(QLatin1String("cells")).toArray())
+        texts << v.toArray()[3].toString();
+    EXPECT_EQ(texts, (QStringList{"Año", "Dirección", "Peña Ñúñez"}));
 }
 
 // One page: columns from the order of the positions widened by their widest texts, the line's row,
@@ -314,10 +333,10 @@ TEST_F(ExcelWriterTest, WhereTheTextsOfAPageLand)
         textRec(100, 5, 1, "centred", taCenter),
     });
     const QList<Record> list = records(bytes);
-    ASSERT_GE(list.size(), 4);
-    EXPECT_EQ(list[2].type, 0x0031);
-    EXPECT_EQ(list[3].type, 0x0031) << "the second font";
-    EXPECT_EQ(list[4].type, 0x0002) << "cells after the fonts";
+    ASSERT_GE(list.size(), 6);
+    EXPECT_EQ(list[3].type, 0x0031);
+    EXPECT_EQ(list[4].type, 0x0031) << "the second font";
+    EXPECT_EQ(list[5].type, 0x0002) << "cells after the fonts";
     EXPECT_EQ(list.last().type, 0x000A);
 
     const QList<Cell> got = cells(bytes);

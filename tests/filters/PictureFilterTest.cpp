@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 
@@ -47,6 +49,8 @@ from PIL import Image
 im = Image.open(sys.argv[1])
 out = {"format": im.format, "width": im.size[0], "height": im.size[1], "mode": im.mode,
        "progressive": bool(im.info.get("progressive", 0))}
+dpi = im.info.get("dpi", ())
+out["dpi"] = [round(v) for v in (dpi if isinstance(dpi, tuple) else (dpi, dpi))]
 if im.format == "JPEG":
     out["quantization"] = sorted(set(v for t in im.quantization.values() for v in t))
 if im.format != "WMF":
@@ -257,6 +261,10 @@ TEST_F(PictureReport, BitmapPagesHaveThePageSizeTheDepthOfTheirSettingsAndThePag
             EXPECT_NEAR(red.at(0).toInt(), red.at(1).toInt(), 12) << "black or white only";
         }
         const QByteArray bytes = ReadFileBytes(file);
+        // The resolution the page was drawn at (GIF files have none).
+        if (!bytes.startsWith("GIF89a")) {
+            EXPECT_EQ(read.value(QStringLiteral("dpi")).toArray(), QJsonArray({96, 96}));
+        }
         if (bytes.startsWith("BM")) {
             EXPECT_EQ(le16(bytes, 28), c.bits) << "bits per pixel";
         }
@@ -507,6 +515,22 @@ QByteArray wmfText(const Record& r)
     return r.bytes.mid(offset, length);
 }
 
+// A text record's reference point and, when it is clipped, its clip rectangle as stored: left, top,
+// right, bottom.
+struct WmfTextPlace {
+    QPoint at;
+    std::optional<QRect> clip;
+};
+
+WmfTextPlace wmfTextPlace(const Record& r)
+{
+    const auto word = [&](int at) { return int(qint16(le16(r.bytes, at))); };
+    WmfTextPlace place{QPoint(word(8), word(6)), std::nullopt};
+    if (le16(r.bytes, 12) & U_ETO_CLIPPED)
+        place.clip = QRect(QPoint(word(14), word(16)), QPoint(word(18) - 1, word(20) - 1));
+    return place;
+}
+
 int countOf(const QList<Record>& records, int type)
 {
     return int(
@@ -569,6 +593,35 @@ TEST_F(PictureReport, WindowsMetafilePagesHoldTheRecordsOfThePage)
     const int rectangles = countOf(records, U_WMR_RECTANGLE);
     EXPECT_GE(rectangles, 1);
 
+    // The header counts the metafile from itself on, in words: not the placeable header before it.
+    EXPECT_EQ(le16(file, 22 + 2), 9) << "the header's own size";
+    EXPECT_EQ(le32(file, 22 + 6), quint32(file.size() - 22) / 2);
+    quint32 largest = 0;
+    for (const Record& r : records)
+        largest = std::max(largest, quint32(r.bytes.size() / 2));
+    EXPECT_EQ(le32(file, 22 + 12), largest);
+
+    // The invisible pen, the first object made (index 0), is selected before the page is filled, so
+    // the fill draws no outline.
+    const auto fill = std::find_if(records.begin(), records.end(),
+                                   [](const Record& r) { return r.type == U_WMR_RECTANGLE; });
+    QList<int> selected;
+    for (auto r = records.begin(); r != fill; ++r)
+        if (r->type == (U_WMR_SELECTOBJECT & 0xFF)) selected << le16(r->bytes, 6);
+    EXPECT_EQ(selected, (QList<int>{0, 1})) << "the pen and the white brush";
+
+    // Each clipped text lies inside its clip rectangle, stored left, top, right, bottom.
+    int clipped = 0;
+    for (const Record& r : records) {
+        if (r.type != U_WMR_EXTTEXTOUT) continue;
+        const WmfTextPlace place = wmfTextPlace(r);
+        if (!place.clip) continue;
+        ++clipped;
+        EXPECT_TRUE(place.clip->isValid()) << wmfText(r).toStdString();
+        EXPECT_TRUE(place.clip->contains(place.at)) << wmfText(r).toStdString();
+    }
+    EXPECT_GE(clipped, 12) << "the labels of the detail bands";
+
     GlobalExportSettings->WMF().SetFillUnusedArea(false);
     save(FilterClass<TJxQRWMFFilter>(), QStringLiteral("Sales.wmf"));
     EXPECT_EQ(
@@ -617,7 +670,27 @@ TEST_F(PictureReport, MetafilePagesDrawTheSameInLibreOffice)
         EXPECT_LT(read.value(QStringLiteral("darkest")).toInt(), 80) << "the title's text";
         EXPECT_LT(pixelGrey(read, 0), 40) << "the black square";
         EXPECT_GT(pixelGrey(read, 1), 215) << "the paper";
+        // The white fill of the page has no outline: its left edge is paper.
+        const QJsonObject edge = pilRead(png, {}, QRect(at(-20, 1400), at(20, 1600)));
+        EXPECT_GT(edge.value(QStringLiteral("darkest")).toInt(), 215) << "the page's edge";
     }
+}
+
+// LibreOffice reads every text of a Windows metafile page, each within its box.
+TEST_F(PictureReport, LibreOfficeReadsEveryTextOfAWindowsMetafilePage)
+{
+    if (OfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    save(FilterClass<TJxQRWMFFilter>(), QStringLiteral("Sales.wmf"));
+    QString said;
+    const QString pdf = ConvertWithOffice(dir.filePath(QStringLiteral("Sales0001.wmf")), QStringLiteral("pdf"),
+                                          dir.filePath(QStringLiteral("pdf-wmf")), &said);
+    if (pdf.isEmpty() && said.contains(QLatin1String("could not be loaded")))
+        GTEST_SKIP() << "LibreOffice Draw is not installed: " << said.toStdString();
+    ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice made no PDF: " << said.toStdString();
+    const QString text = RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Ventas"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Línea de venta")), 12) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Página 1"))) << text.toStdString();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -289,39 +290,80 @@ TEST_F(PropertiesTest, TextsAndNumbersAreWrittenAsTheyAreTyped)
     EXPECT_EQ(S().JPEG().Quality(), 100);
 }
 
-TEST_F(PropertiesTest, StrictNumbersRefuseWhatDoesNotConvertAndKeepTheSetting)
+TEST_F(PropertiesTest, StrictNumbersRefuseWhatDoesNotConvertOrIsOutOfRangeAndKeepTheSetting)
 {
     Open();
+    const QString dpiRange = QStringLiteral(
+        " is out of range: it must be -1 (the picture's own size) or a whole number from 24 to 600");
+    const QString scaleRange = QStringLiteral(" is out of range: it must be a number from 0.1 to 10");
     const struct {
         const char* edit;
         const char* typed;
-        const char* message; // of the last box shown; null when none is
+        int shown;           // boxes shown while typing and at the end of the editing
+        QString message;     // of the last box shown
         std::function<double()> setting;
         double expected;
     } cases[] = {
-        {"edPDF_ImageDPI", "", "'' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
-        {"edPDF_ImageDPI", "-", "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
-        {"edPDF_ImageDPI", "-1", nullptr, [] { return S().PDF().ImageDPI(); }, -1},
-        {"edHTML_ImageDPI", "9x", "'9x' is not a valid integer value", [] { return S().HTML().ImageDPI(); },
-         9},
-        {"seText_XScale", "abc", "'abc' is not a valid floating point value",
+        {"edPDF_ImageDPI", "", 1, "'' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "-", 1, "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
+        // The lone minus sign on the way is refused too.
+        {"edPDF_ImageDPI", "-1", 1, "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); },
+         -1},
+        {"edPDF_ImageDPI", "20000", 1, "Image DPI 20000" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "23", 1, "Image DPI 23" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "0", 1, "Image DPI 0" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "600", 0, QString(), [] { return S().PDF().ImageDPI(); }, 600},
+        {"edPDF_ImageDPI", "24", 0, QString(), [] { return S().PDF().ImageDPI(); }, 24},
+        {"edHTML_ImageDPI", "96x", 1, "'96x' is not a valid integer value", [] { return S().HTML().ImageDPI(); },
+         96},
+        {"edHTML_ImageDPI", "601", 1, "Image DPI 601" + dpiRange, [] { return S().HTML().ImageDPI(); }, 96},
+        {"edHTML_ImageDPI", "-2", 2, "Image DPI -2" + dpiRange, [] { return S().HTML().ImageDPI(); }, 96},
+        {"seText_XScale", "abc", 3, "'abc' is not a valid floating point value",
          [] { return S().Text().XScaleFactor(); }, 1.0},
         // No column width can come of a scale of 0 or less.
-        {"seText_XScale", "0", "'0' is not a valid value: the scale factor must be greater than 0",
-         [] { return S().Text().XScaleFactor(); }, 1.0},
-        {"seText_XScale", "-2", "'-2' is not a valid value: the scale factor must be greater than 0",
-         [] { return S().Text().XScaleFactor(); }, 1.0},
-        {"seText_XScale", "0.5", nullptr, [] { return S().Text().XScaleFactor(); }, 0.5},
+        {"seText_XScale", "0", 1, "XScaleFactor 0" + scaleRange, [] { return S().Text().XScaleFactor(); }, 1.0},
+        {"seText_XScale", "-2", 2, "XScaleFactor -2" + scaleRange, [] { return S().Text().XScaleFactor(); },
+         1.0},
+        {"seText_XScale", "20", 1, "XScaleFactor 20" + scaleRange, [] { return S().Text().XScaleFactor(); },
+         1.0},
+        {"seText_XScale", "0.5", 0, QString(), [] { return S().Text().XScaleFactor(); }, 0.5},
+        {"seText_XScale", "10", 0, QString(), [] { return S().Text().XScaleFactor(); }, 10},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edit) + " " + c.typed);
         boxes.clear();
         Type(c.edit, QString::fromLatin1(c.typed));
-        EXPECT_EQ(c.setting(), c.expected) << c.edit << " " << c.typed;
-        if (c.message) {
-            ASSERT_FALSE(boxes.isEmpty()) << c.edit << " " << c.typed;
-            EXPECT_EQ(boxes.last(), QString::fromLatin1(c.message));
+        QTest::keyClick(Control<QLineEdit>(c.edit), Qt::Key_Return);
+        EXPECT_EQ(c.setting(), c.expected);
+        EXPECT_EQ(boxes.size(), c.shown) << boxes.join(u'|').toStdString();
+        if (!c.message.isEmpty() && !boxes.isEmpty()) {
+            EXPECT_EQ(boxes.last(), c.message);
+        }
+        // A number out of range leaves the box showing the value in force.
+        if (c.message.contains(QLatin1String("out of range"))) {
+            EXPECT_EQ(QLocale().toDouble(Control<QLineEdit>(c.edit)->text()), c.expected);
         }
         EXPECT_TRUE(dialog->isVisible());
+    }
+}
+
+// A JPEG-quality box holds its value to 1 to 100: nothing else reaches the setting.
+TEST_F(PropertiesTest, QualityBoxesKeepTheirRange)
+{
+    S().PDF().SetExportImageFormat(ifJPG);
+    Open();
+    for (const char* box : {"sePDF_JPEGQual", "seHTML_JPEGQual", "seJPEG_Qual"}) {
+        SCOPED_TRACE(box);
+        Type(box, QStringLiteral("50"));
+        Type(box, QStringLiteral("0"));
+        Type(box, QStringLiteral("500"));
+        QTest::keyClick(Control<QSpinBox>(box), Qt::Key_Return);
+        const int quality = std::string(box) == "sePDF_JPEGQual"    ? S().PDF().JPEGQuality()
+                            : std::string(box) == "seHTML_JPEGQual" ? S().HTML().JPEGQuality()
+                                                                    : S().JPEG().Quality();
+        EXPECT_GE(quality, 1);
+        EXPECT_LE(quality, 100);
+        EXPECT_EQ(quality, Control<QSpinBox>(box)->value()) << "the box shows the value in force";
     }
 }
 
@@ -513,7 +555,20 @@ TEST_F(PropertiesTest, ThePdfWriterWritesWhatTheDialogSet)
     EXPECT_TRUE(PdfWithPicture(dir.filePath(QStringLiteral("jpeg.pdf")))
                     .contains(QLatin1String(" 40 20 rgb 3 8 jpeg ")));
     Type("edPDF_ImageDPI", QStringLiteral("144")); // twice the 72 of a point: twice the pixels
+    QTest::keyClick(Control<QLineEdit>("edPDF_ImageDPI"), Qt::Key_Return);
     EXPECT_TRUE(PdfWithPicture(dir.filePath(QStringLiteral("dpi.pdf")))
+                    .contains(QLatin1String(" 80 40 rgb 3 8 jpeg ")));
+    // A resolution out of range is refused with the field's name and its range, and nothing of it is
+    // written: the next save is as before.
+    boxes.clear();
+    Type("edPDF_ImageDPI", QStringLiteral("20000"));
+    QTest::keyClick(Control<QLineEdit>("edPDF_ImageDPI"), Qt::Key_Return);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Image DPI 20000 is out of range"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].contains(QLatin1String("from 24 to 600"))) << boxes[0].toStdString();
+    EXPECT_EQ(S().PDF().ImageDPI(), 144);
+    EXPECT_EQ(Control<QLineEdit>("edPDF_ImageDPI")->text(), QStringLiteral("144"));
+    EXPECT_TRUE(PdfWithPicture(dir.filePath(QStringLiteral("dpi-refused.pdf")))
                     .contains(QLatin1String(" 80 40 rgb 3 8 jpeg ")));
     Click("chbPDF_Images");
     EXPECT_EQ(PdfWithPicture(dir.filePath(QStringLiteral("none.pdf"))), QString());

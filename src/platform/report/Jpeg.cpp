@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <vector>
@@ -51,8 +52,16 @@ QImage flattened(const QImage& image, bool grayscale)
     return opaque;
 }
 
-// Runs the compressor into memory; false with the library's message on failure.
-bool compress(const QImage& pixels, int quality, bool progressive, QByteArray& out, QString& error)
+// The picture's resolution in whole dots per inch, 0 when it has none.
+int dotsPerInch(int dotsPerMeter)
+{
+    return dotsPerMeter > 0 ? int(std::lround(dotsPerMeter * 0.0254)) : 0;
+}
+
+// Runs the compressor into memory; false with the library's message on failure. The file carries
+// the resolution the picture was drawn at, so that viewers show it at its size.
+bool compress(const QImage& pixels, QSize dpi, int quality, bool progressive, QByteArray& out,
+              QString& error)
 {
     jpeg_compress_struct info{};
     ErrorManager errors{};
@@ -76,6 +85,11 @@ bool compress(const QImage& pixels, int quality, bool progressive, QByteArray& o
     info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (dpi.width() > 0 && dpi.height() > 0 && dpi.width() <= 65535 && dpi.height() <= 65535) {
+        info.density_unit = 1; // dots per inch
+        info.X_density = static_cast<UINT16>(dpi.width());
+        info.Y_density = static_cast<UINT16>(dpi.height());
+    }
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
@@ -136,7 +150,8 @@ QByteArray TJPEGImage::Encode() const
     if (image_.isNull()) throw Exception(QStringLiteral("JPEG: no picture to encode"));
     QByteArray out;
     QString error;
-    if (!compress(flattened(image_, grayscale_), quality_, progressive_, out, error))
+    const QSize dpi(dotsPerInch(image_.dotsPerMeterX()), dotsPerInch(image_.dotsPerMeterY()));
+    if (!compress(flattened(image_, grayscale_), dpi, quality_, progressive_, out, error))
         throw Exception(QStringLiteral("JPEG: ") + error);
     return out;
 }

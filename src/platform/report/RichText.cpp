@@ -482,7 +482,8 @@ const QVector<RichLine>& RichLayout::Layout(const QString& text, const TFont& fo
                 if (start >= end) continue;
                 QString piece = blockText.mid(start, end - start);
                 piece.remove(QChar::LineSeparator);
-                if (piece.trimmed().isEmpty()) continue;
+                // A run of blanks only is kept: it is what parts the words of two formats.
+                if (piece.isEmpty()) continue;
                 RichRun run;
                 run.font = fontOf(fragment.charFormat());
                 run.x = bounds.left() + line.cursorToX(start);
