@@ -6,6 +6,7 @@
 #include "platform/vcl/SysInfo.h"
 #include "security/Unvmenu.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <memory>
@@ -17,9 +18,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
 
     vcl::FixLocalTimeZone();
+    // The export settings come before the application and every window, and go after them.
+    StartExportSettings();
+    const auto fin = qScopeGuard([] { EndExportSettings(); });
     TQtApplication qt(argc, argv);
-    // The export unit's start-up makes the global export settings and registers the filters.
-    if (!GlobalExportSettings) return TFrmGnRepor::kCodigoFalloInicio;
     TApplication application;
     Application->SetTitle(QStringLiteral("Nuvrel - Generador de Reportes"));
     if (!vcl::Guarded([] { gCuentaInterna = LeerCuentaInterna(); })) return TFrmGnRepor::kCodigoFalloInicio;

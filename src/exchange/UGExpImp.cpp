@@ -5,7 +5,6 @@
 #include "exchange/QbeLocal.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/MemoryDataSet.h"
-#include "platform/designer/FileDialog.h"
 #include "platform/files/Table.h"
 #include "platform/vcl/Config.h"
 #include "platform/vcl/Controls.h"
@@ -118,7 +117,7 @@ TFrmExport::TFrmExport(QWidget* owner) : TForm(owner, Qt::Tool)
     DtsMenuRImport->SetDataSet(TblExportar);
     Exportar = new vcl::TSaveDialog(this);
     Exportar->setObjectName(QStringLiteral("Exportar"));
-    Importar = new qrd::TOpenDialog(this);
+    Importar = new vcl::TOpenDialog(this);
     Importar->setObjectName(QStringLiteral("Importar"));
 
     auto* layout = new QVBoxLayout(this);

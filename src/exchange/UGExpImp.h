@@ -18,12 +18,9 @@ class TDataSource;
 class TDBGrid;
 class TMemoryDataSet;
 } // namespace db
-namespace qrd
-{
-class TOpenDialog;
-}
 namespace vcl
 {
+class TOpenDialog;
 class TSaveDialog;
 }
 
@@ -54,7 +51,7 @@ public:
     // The rows of the file chosen for import.
     db::TMemoryDataSet* TblExportar = nullptr;
     vcl::TSaveDialog* Exportar = nullptr;
-    qrd::TOpenDialog* Importar = nullptr;
+    vcl::TOpenDialog* Importar = nullptr;
 
     // The folder of the local tables ("NuvrelLocal").
     QString Carpeta;

@@ -265,20 +265,16 @@ void TJxQRExportSettings::SetVisibleFilters(TJxQRVisibleFilters filters)
 
 TJxQRExportSettings* GlobalExportSettings = nullptr;
 
-namespace
+void StartExportSettings()
 {
+    if (!GlobalExportSettings) GlobalExportSettings = new TJxQRExportSettings;
+}
 
-// The unit's start and end: the settings exist for the whole run, from before the main window.
-struct ExportUnit {
-    ExportUnit() { GlobalExportSettings = new TJxQRExportSettings; }
-    ~ExportUnit()
-    {
-        delete GlobalExportSettings;
-        GlobalExportSettings = nullptr;
-    }
-} exportUnit;
-
-} // namespace
+void EndExportSettings()
+{
+    delete GlobalExportSettings;
+    GlobalExportSettings = nullptr;
+}
 
 TJxQrFontAttrib FontAttribOf(const TFont& font)
 {

@@ -446,6 +446,10 @@ private:
 // The one settings object: made when the program starts (before its main window) and freed when it
 // ends.
 extern TJxQRExportSettings* GlobalExportSettings;
+// Makes the settings, which register the writers with the engine, when there are none yet.
+void StartExportSettings();
+// Frees them, withdrawing the writers.
+void EndExportSettings();
 
 // A format's settings, or its defaults in a program without the global settings.
 template <class T> const T& FormatSettings(T& (TJxQRExportSettings::*format)())

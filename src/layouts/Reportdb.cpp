@@ -142,6 +142,17 @@ QString defaultPrinterSetup()
 std::function<QString()> TRepFormDB::PrinterSetupDialog = defaultPrinterSetup;
 std::function<QStringList()> TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
 
+void layouts::CrearFiltrosDelMotor(QObject* owner)
+{
+    auto* text = new TQRTextFilter(owner);
+    text->setObjectName(QStringLiteral("QRTextFilter1"));
+    auto* csv = new TQRCSVFilter(owner);
+    csv->setObjectName(QStringLiteral("QRCSVFilter1"));
+    csv->SetSeparator(u',');
+    auto* html = new TQRHTMLFilter(owner);
+    html->setObjectName(QStringLiteral("QRHTMLFilter1"));
+}
+
 qrd::TQRepDesigner* layouts::CrearDisenador(QWidget* owner, TDesignQuickReport* report,
                                             qrd::TRuntimeMessages messages)
 {
@@ -186,13 +197,7 @@ TRepFormDB::TRepFormDB(QWidget* owner) : TForm(owner)
     JxQRFilters = new TJxQRFilters(this);
     JxQRFilters->setObjectName(QStringLiteral("JxQRFilters"));
     applyFilterSettings();
-    auto* text = new TQRTextFilter(this);
-    text->setObjectName(QStringLiteral("QRTextFilter1"));
-    auto* csv = new TQRCSVFilter(this);
-    csv->setObjectName(QStringLiteral("QRCSVFilter1"));
-    csv->SetSeparator(u',');
-    auto* html = new TQRHTMLFilter(this);
-    html->setObjectName(QStringLiteral("QRHTMLFilter1"));
+    layouts::CrearFiltrosDelMotor(this);
 
     OpenDialog1 = new qrd::TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -182,13 +182,7 @@ TFrmReporte::TFrmReporte(QWidget* owner) : TForm(owner)
 
     QRepDesigner1 = layouts::CrearDisenador(this, QuickReport, layouts::EnglishMessages());
 
-    auto* text = new TQRTextFilter(this);
-    text->setObjectName(QStringLiteral("QRTextFilter1"));
-    auto* csv = new TQRCSVFilter(this);
-    csv->setObjectName(QStringLiteral("QRCSVFilter1"));
-    csv->SetSeparator(u',');
-    auto* html = new TQRHTMLFilter(this);
-    html->setObjectName(QStringLiteral("QRHTMLFilter1"));
+    layouts::CrearFiltrosDelMotor(this);
     FormCreate();
 }
 

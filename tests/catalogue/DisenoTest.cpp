@@ -151,7 +151,9 @@ TEST_P(AbrirDiseno, PreviewsTheStoredLayoutOrSaysWhyNot)
              .arg(kContratos)});
     EXPECT_EQ(previews_.size(), c.previews);
     EXPECT_EQ(texts(), c.mensaje.isEmpty() ? QStringList() : QStringList{"\r\r" + c.mensaje});
-    if (c.previews) EXPECT_TRUE(previews_[0].contains("Apellidos")) << previews_[0].join('|').toStdString();
+    if (c.previews) {
+        EXPECT_TRUE(previews_[0].contains("Apellidos")) << previews_[0].join('|').toStdString();
+    }
     EXPECT_EQ(FrmReporte, nullptr) << "the host goes with its preview";
 }
 

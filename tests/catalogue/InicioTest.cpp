@@ -153,8 +153,10 @@ TEST_P(Permisos, AppliedToActionsAndTabs)
     EXPECT_EQ(gPermModificar, c.modi);
     EXPECT_EQ(gPermConsultar, c.cons);
     EXPECT_EQ(gPermReportes, c.repo);
-    // Actions not built yet stay disabled whatever the permissions say; a refusal must disable.
-    if (!c.generar) EXPECT_FALSE(window_->ActGenerarReport->isEnabled());
+    // A refusal must disable the generator.
+    if (!c.generar) {
+        EXPECT_FALSE(window_->ActGenerarReport->isEnabled());
+    }
     for (int i = 0; i < window_->PgCDatos->count(); ++i) EXPECT_EQ(window_->PgCDatos->isTabVisible(i), c.pestanas);
     if (c.modi == QLatin1String("N")) {
         EXPECT_FALSE(window_->ActDesign->isEnabled());

@@ -7,7 +7,7 @@
 #include "exchange/UGExpImp.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/MemoryDataSet.h"
-#include "platform/designer/FileDialog.h"
+#include "platform/vcl/FileDialogs.h"
 #include "platform/files/FilesFixture.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
@@ -142,14 +142,14 @@ protected:
             pedidos_.push_back(r);
             return guardar_;
         });
-        qrd::TOpenDialog::SetChooser([this](const vcl::FileDialogRequest&) { return abrir_; });
+        vcl::TOpenDialog::SetChooser([this](const vcl::FileDialogRequest&) { return abrir_; });
         ventana_ = std::make_unique<TFrmExport>();
     }
 
     void TearDown() override
     {
         ventana_.reset();
-        qrd::TOpenDialog::SetChooser({});
+        vcl::TOpenDialog::SetChooser({});
         vcl::FileDialogs::SetChooser({});
         vcl::MessageBoxes::SetAnswerer({});
         app_.reset();

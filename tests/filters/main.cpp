@@ -1,5 +1,5 @@
-// The export unit makes its settings when the program starts, before any window; the tests then
-// run under the program's own Qt application.
+// The export settings are made as the program's start makes them, before any window; the tests
+// then run under the program's own Qt application.
 
 #include "filters/JxQrExport.h"
 #include "platform/vcl/Forms.h"
@@ -10,6 +10,7 @@ bool SettingsMadeBeforeTheApplication = false;
 
 int main(int argc, char** argv)
 {
+    StartExportSettings();
     SettingsMadeBeforeTheApplication = GlobalExportSettings != nullptr;
     TQtApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

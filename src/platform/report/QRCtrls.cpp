@@ -154,24 +154,6 @@ TQRExpr::TQRExpr(TQRBasePanel* parent) : TQRCustomLabel(parent)
 
 TQRExpr::~TQRExpr() = default;
 
-void TQRExpr::SetExpression(const QString& expression)
-{
-    expression_ = expression;
-    compiled_.reset();
-}
-
-qr::Expression& TQRExpr::Compiled()
-{
-    if (!compiled_) {
-        try {
-            compiled_ = std::make_unique<qr::Expression>(expression_);
-        } catch (const Exception& e) {
-            throw EQRError(e.Message());
-        }
-    }
-    return *compiled_;
-}
-
 QVariant TQRExpr::Value()
 {
     TCustomQuickRep* report = ParentReport();

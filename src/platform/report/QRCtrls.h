@@ -100,8 +100,8 @@ class TQRExpr : public TQRCustomLabel
 public:
     explicit TQRExpr(TQRBasePanel* parent = nullptr);
     ~TQRExpr() override;
-    const QString& Expression() const { return expression_; }
-    void SetExpression(const QString& expression);
+    const QString& Expression() const { return expression_.Text(); }
+    void SetExpression(const QString& expression) { expression_.SetText(expression); }
     const QString& Mask() const { return mask_; }
     void SetMask(const QString& mask) { mask_ = mask; }
     bool ResetAfterPrint() const { return resetAfterPrint_; }
@@ -109,18 +109,16 @@ public:
     TQRSubDetail* Master() const { return master_; }
     void SetMaster(TQRSubDetail* master) { master_ = master; }
 
-    // Parsed when first needed; EQRError for a wrong expression.
-    qr::Expression& Compiled();
+    qr::Expression& Compiled() { return expression_.Compiled(); }
     QVariant Value();
     QString Content() override;
     void Print(int OfsX, int OfsY) override;
 
 private:
-    QString expression_;
+    TQRLazyExpression expression_;
     QString mask_;
     bool resetAfterPrint_ = false;
     QPointer<TQRSubDetail> master_;
-    std::unique_ptr<qr::Expression> compiled_;
 };
 
 enum TQRSysDataType {

@@ -382,17 +382,21 @@ TQRGroup::TQRGroup(TCustomQuickRep* report) : TQRCustomBand(report, rbGroupHeade
 
 TQRGroup::~TQRGroup() = default;
 
-void TQRGroup::SetExpression(const QString& expression)
+TQRLazyExpression::TQRLazyExpression() = default;
+
+TQRLazyExpression::~TQRLazyExpression() = default;
+
+void TQRLazyExpression::SetText(const QString& text)
 {
-    expression_ = expression;
+    text_ = text;
     compiled_.reset();
 }
 
-qr::Expression& TQRGroup::Compiled()
+qr::Expression& TQRLazyExpression::Compiled()
 {
     if (!compiled_) {
         try {
-            compiled_ = std::make_unique<qr::Expression>(expression_);
+            compiled_ = std::make_unique<qr::Expression>(text_);
         } catch (const Exception& e) {
             throw EQRError(e.Message());
         }

@@ -54,6 +54,25 @@ public:
     QString ClassName() const override { return QStringLiteral("EQRError"); }
 };
 
+// An expression's text, parsed when first needed and again after the text changes; EQRError for a
+// wrong expression.
+class TQRLazyExpression
+{
+public:
+    TQRLazyExpression();
+    ~TQRLazyExpression();
+    TQRLazyExpression(const TQRLazyExpression&) = delete;
+    TQRLazyExpression& operator=(const TQRLazyExpression&) = delete;
+
+    const QString& Text() const { return text_; }
+    void SetText(const QString& text);
+    qr::Expression& Compiled();
+
+private:
+    QString text_;
+    std::unique_ptr<qr::Expression> compiled_;
+};
+
 enum TQRUnit { MM = 0, Inches = 1, Pixels = 2 };
 enum TQRPaperSize { A4, A3, A5, B5, Letter, Legal, Executive, Custom };
 enum TPrinterOrientation { poPortrait, poLandscape };
@@ -351,21 +370,20 @@ public:
     explicit TQRGroup(TCustomQuickRep* report = nullptr);
     ~TQRGroup() override;
 
-    const QString& Expression() const { return expression_; }
-    void SetExpression(const QString& expression);
+    const QString& Expression() const { return expression_.Text(); }
+    void SetExpression(const QString& expression) { expression_.SetText(expression); }
     TQRCustomBand* FooterBand() const { return footer_; }
     void SetFooterBand(TQRCustomBand* footer) { footer_ = footer; }
     // The report (null) or the sub-detail whose records the group follows.
     TQRSubDetail* Master() const { return master_; }
     void SetMaster(TQRSubDetail* master) { master_ = master; }
 
-    qr::Expression& Compiled();
+    qr::Expression& Compiled() { return expression_.Compiled(); }
 
 private:
-    QString expression_;
+    TQRLazyExpression expression_;
     QPointer<TQRCustomBand> footer_;
     QPointer<TQRSubDetail> master_;
-    std::unique_ptr<qr::Expression> compiled_;
 };
 
 // Prints its data set's records after each record of its master (the report, or another

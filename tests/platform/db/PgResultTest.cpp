@@ -26,18 +26,10 @@ class PgResultTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("PGHOST"))
-            GTEST_FAIL() << "PGHOST is not set: start the server with scripts/pg start and run "
-                            "eval \"$(scripts/pg env)\" first";
-        const QByteArray database =
-            qEnvironmentVariableIsEmpty("PGDATABASE") ? "postgres" : qgetenv("PGDATABASE");
-        config.Write("aliases.ini",
-                     "[pg]\nDRIVER NAME=POSTGRESQL ANSI\nQT DRIVER=QPSQL\nQT HOST=" + qgetenv("PGHOST") +
-                         "\nQT PORT=" + qgetenv("PGPORT") + "\nQT DATABASE=" + database + "\n");
-        admin.SetDatabaseName(QStringLiteral("pgresult_%1").arg(QCoreApplication::applicationPid()));
-        admin.SetAliasName("pg");
-        admin.LoginPrompt = false;
-        admin.Params() << "USER NAME=" + qEnvironmentVariable("PGUSER");
+        RequireServer();
+        if (HasFatalFailure()) return;
+        config.Write("aliases.ini", "[pg]\n" + ServerAliasLines("postgres"));
+        AsAdministrator(admin, QStringLiteral("pgresult_%1").arg(QCoreApplication::applicationPid()), "pg");
         admin.Open();
     }
 

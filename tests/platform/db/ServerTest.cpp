@@ -48,21 +48,11 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("PGHOST"))
-            GTEST_FAIL() << "PGHOST is not set: start the server with scripts/pg start and run "
-                            "eval \"$(scripts/pg env)\" first";
-        const QByteArray database =
-            qEnvironmentVariableIsEmpty("PGDATABASE") ? "postgres" : qgetenv("PGDATABASE");
-        const QByteArray server =
-            "DRIVER NAME=POSTGRESQL ANSI\nDATABASE NAME=" + database + "\nSERVER NAME=" + qgetenv("PGHOST") +
-            "\nQT DRIVER=QPSQL\nQT HOST=" + qgetenv("PGHOST") + "\nQT DATABASE=" + database + "\n";
-        config.Write("aliases.ini", "[pg]\n" + server + "QT PORT=" + qgetenv("PGPORT") + "\n[pgdown]\n" +
-                                        server + "QT PORT=" + QByteArray::number(unusedPort()) + "\n");
-        admin.SetDatabaseName(uniqueName("admin"));
-        admin.SetAliasName("pg");
-        admin.LoginPrompt = false;
-        admin.Params() << "USER NAME=" +
-                              qEnvironmentVariable("PGUSER"); // the password comes from PGPASSFILE
+        RequireServer();
+        if (HasFatalFailure()) return;
+        config.Write("aliases.ini", "[pg]\n" + ServerAliasLines("postgres") + "[pgdown]\n" +
+                                        ServerAliasLines("postgres", QByteArray::number(unusedPort())));
+        AsAdministrator(admin, uniqueName("admin"), "pg");
         schema = uniqueName("dbt");
         Exec("create schema " + schema);
         Exec("set search_path to " + schema);

@@ -16,20 +16,10 @@ class DemoDatabaseTest : public ::testing::Test
 public:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("PGHOST"))
-            GTEST_FAIL() << "PGHOST is not set: start the server with scripts/pg start and run "
-                            "eval \"$(scripts/pg env)\" first";
-        const QByteArray database =
-            qEnvironmentVariableIsEmpty("PGDATABASE") ? "nuvrel" : qgetenv("PGDATABASE");
-        config_.Write("aliases.ini", "[demo]\nDRIVER NAME=POSTGRESQL ANSI\nDATABASE NAME=" + database +
-                                         "\nSERVER NAME=" + qgetenv("PGHOST") +
-                                         "\nQT DRIVER=QPSQL\nQT HOST=" + qgetenv("PGHOST") + "\nQT PORT=" +
-                                         qgetenv("PGPORT") + "\nQT DATABASE=" + database + "\n");
-        database_.SetDatabaseName(QStringLiteral("ReportDemo"));
-        database_.SetAliasName(QStringLiteral("demo"));
-        database_.LoginPrompt = false;
-        // The password comes from PGPASSFILE.
-        database_.Params() << "USER NAME=" + qEnvironmentVariable("PGUSER");
+        RequireServer();
+        if (HasFatalFailure()) return;
+        config_.Write("aliases.ini", "[demo]\n" + ServerAliasLines("nuvrel"));
+        AsAdministrator(database_, QStringLiteral("ReportDemo"), QStringLiteral("demo"));
     }
 
     // A query on the demo database, not yet open.
