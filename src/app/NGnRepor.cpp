@@ -7,13 +7,26 @@
 
 #include <QStringList>
 
+#include <cstring>
 #include <memory>
+
+namespace {
+
+// The process list shows the argument memory: a password given there is wiped from it at once.
+void PBorrarClaves(const TArgumentosIngreso& ingreso, int argc, char** argv)
+{
+    for (const int i : ingreso.conClave)
+        if (i + 1 < argc) std::memset(argv[i + 1], 0, std::strlen(argv[i + 1]));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     // Qt takes away the options it knows; the sign-in reads the arguments as they were given.
     QStringList argumentos;
     for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
+    PBorrarClaves(FArgumentosIngreso(argumentos), argc, argv);
 
     vcl::FixLocalTimeZone();
     TQtApplication qt(argc, argv);

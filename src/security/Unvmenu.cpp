@@ -66,6 +66,28 @@ TCuentaInterna LeerCuentaInterna()
     return cuenta;
 }
 
+TArgumentosIngreso FArgumentosIngreso(const QStringList& argumentos)
+{
+    TArgumentosIngreso ingreso;
+    if (argumentos.value(0) == QLatin1String("-C") && argumentos.size() >= 3) {
+        // The third argument is a password whether or not the markers are right.
+        ingreso.conClave << 2;
+        const QString usuario = argumentos.at(1).trimmed();
+        const QString clave = argumentos.at(2).trimmed();
+        if (usuario.startsWith(QLatin1Char('U')) && clave.startsWith(QLatin1Char('P'))) {
+            ingreso.sinDialogo = true;
+            ingreso.usuario = usuario.mid(1);
+            ingreso.clave = clave.mid(1);
+            return ingreso;
+        }
+    }
+    if (argumentos.value(0).isEmpty()) return ingreso;
+    ingreso.usuario = argumentos.at(0);
+    ingreso.clave = argumentos.value(1);
+    if (argumentos.size() >= 2) ingreso.conClave.prepend(1);
+    return ingreso;
+}
+
 TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, bool programaConArgumentos)
     : TForm(owner, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), driverBD_(driverBD), claveBD_(claveBD),
       programaConArgumentos_(programaConArgumentos)
