@@ -1,5 +1,6 @@
 // The program block of the report tool.
 #include "catalogue/UGnRepor.h"
+#include "common/Configuracion.h"
 #include "filters/JxQrExport.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysInfo.h"
@@ -7,6 +8,7 @@
 
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -17,6 +19,19 @@ void PBorrarClaves(const TArgumentosIngreso& ingreso, int argc, char** argv)
 {
     for (const int i : ingreso.conClave)
         if (i + 1 < argc) std::memset(argv[i + 1], 0, std::strlen(argv[i + 1]));
+}
+
+// A configuration the program cannot work with is told before any window, on the terminal as
+// well, for the administrator who installs it.
+void PLeerConfiguracion()
+{
+    try {
+        PVerificarConfiguracion();
+        gCuentaInterna = LeerCuentaInterna();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ngnrepor: %s\n", qPrintable(vcl::ExceptionText(error).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        throw;
+    }
 }
 
 } // namespace
@@ -34,7 +49,7 @@ int main(int argc, char** argv)
     if (!GlobalExportSettings) return TFrmGnRepor::kCodigoFalloInicio;
     TApplication application;
     Application->SetTitle(QStringLiteral("Nuvrel - Generador de Reportes"));
-    if (!vcl::Guarded([] { gCuentaInterna = LeerCuentaInterna(); })) return TFrmGnRepor::kCodigoFalloInicio;
+    if (!vcl::Guarded(PLeerConfiguracion)) return TFrmGnRepor::kCodigoFalloInicio;
 
     auto* ventana = new TFrmGnRepor(argumentos);
     Application->SetMainForm(ventana);

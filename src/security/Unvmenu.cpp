@@ -53,6 +53,8 @@ TCuentaInterna LeerCuentaInterna()
         throw Exception(QStringLiteral("No existe el archivo de la cuenta interna: %1").arg(path));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!info.isReadable())
+        throw Exception(QStringLiteral("No se puede leer el archivo de la cuenta interna: %1").arg(path));
     if (info.permissions() & others)
         throw Exception(QStringLiteral("El archivo de la cuenta interna %1 puede ser leído por otros usuarios; "
                                        "solo su dueño debe poder leerlo (chmod 600).")
@@ -60,9 +62,10 @@ TCuentaInterna LeerCuentaInterna()
     const TIniFile ini(path);
     TCuentaInterna cuenta{ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("USUARIO")),
                           ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("CLAVE"))};
-    if (cuenta.usuario.isEmpty() || cuenta.clave.isEmpty())
-        throw Exception(QStringLiteral("El archivo de la cuenta interna %1 no tiene USUARIO y CLAVE en [CUENTA].")
-                            .arg(path));
+    for (const auto& [clave, valor] : {std::pair{"USUARIO", cuenta.usuario}, std::pair{"CLAVE", cuenta.clave}})
+        if (valor.isEmpty())
+            throw Exception(QStringLiteral("El archivo de la cuenta interna %1 no tiene la clave %2 en [CUENTA].")
+                                .arg(path, QLatin1String(clave)));
     return cuenta;
 }
 
