@@ -34,3 +34,7 @@ install(FILES ${NUVREL_CONFIG_INSTALADA}/aliases.ini ${NUVREL_CONFIG_INSTALADA}/
 # Only its owner may read the internal account's file; the program refuses it otherwise.
 install(FILES ${NUVREL_CONFIG_INSTALADA}/interna.ini DESTINATION ${destino} PERMISSIONS OWNER_READ OWNER_WRITE)
 install(FILES ${NUVREL_CONFIG_DEMO}/local/gn_error.txt DESTINATION ${destino}/local)
+# The server side the administrator runs with psql.
+install(FILES ${PROJECT_SOURCE_DIR}/db/schema.sql ${PROJECT_SOURCE_DIR}/db/instalar/servidor.sql
+              ${PROJECT_SOURCE_DIR}/db/instalar/usuario.sql ${PROJECT_SOURCE_DIR}/db/instalar/verificar.sql
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nuvrel/db)

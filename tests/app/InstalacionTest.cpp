@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kFuente = QStringLiteral(NUVREL_SOURCE_DIR);
-
 // Runs a program to its end; its output, or a failure naming it.
 ::testing::AssertionResult correr(const QString& programa, const QStringList& argumentos, QString* salida = nullptr,
                                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
@@ -86,6 +84,7 @@ protected:
     }
 
     QString bin(const QString& programa) const { return QDir(prefijo_->path()).filePath("bin/" + programa); }
+    QString sql(const QString& archivo) const { return QDir(prefijo_->path()).filePath("share/nuvrel/db/" + archivo); }
     QString instalada() const { return QDir(prefijo_->path()).filePath("share/nuvrel/config"); }
 
     // The steps of the README, once for the suite.
@@ -94,11 +93,11 @@ protected:
         ASSERT_TRUE(correr("cmake", {"--install", NUVREL_BINARY_DIR, "--prefix", prefijo_->path()}));
         ConsultaAdmin(QStringLiteral("create database %1").arg(base_), "postgres");
         const QStringList psql{"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", base_};
-        ASSERT_TRUE(correr("psql", psql + QStringList{"-f", kFuente + "/db/schema.sql"}));
+        ASSERT_TRUE(correr("psql", psql + QStringList{"-f", sql("schema.sql")}));
         QString claveInterna;
         ASSERT_TRUE(correr(bin("nvclave"), {"interna", "POSTGRESQL ANSI", kClaveInterna}, &claveInterna));
         ASSERT_TRUE(correr("psql", psql + QStringList{"-v", "interna=" + interna_, "-v", "clave_interna=" + claveInterna,
-                                                      "-f", kFuente + "/db/instalar/servidor.sql"}));
+                                                      "-f", sql("servidor.sql")}));
         ConsultaAdmin(QStringLiteral("insert into gn_psegu (num_segu, act_segu, enc_clav) values (1, 'S', 'N');"
                                      "insert into gn_empre (cod_empr, nom_empr) values (7, 'Empresa Instalada');"
                                      "insert into gn_usuar (cod_usua, nom_usua, tip_usua, est_usua) values ('%1', 'Usuaria', 'U', 'A');"
@@ -107,8 +106,8 @@ protected:
         QString claveUsuario;
         ASSERT_TRUE(correr(bin("nvclave"), {"usuario", kClaveUsuario, "N"}, &claveUsuario));
         ASSERT_TRUE(correr("psql", psql + QStringList{"-v", "usuario=" + usuario_, "-v", "clave=" + claveUsuario,
-                                                      "-v", "catalogo=N", "-f", kFuente + "/db/instalar/usuario.sql"}));
-        ASSERT_TRUE(correr("psql", psql + QStringList{"-f", kFuente + "/db/instalar/verificar.sql"}));
+                                                      "-v", "catalogo=N", "-f", sql("usuario.sql")}));
+        ASSERT_TRUE(correr("psql", psql + QStringList{"-f", sql("verificar.sql")}));
         instalado_ = true;
     }
 
