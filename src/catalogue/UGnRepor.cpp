@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QTabWidget>
@@ -50,6 +51,33 @@ db::TDBGrid* rejilla(QWidget* parent, const char* name)
     grid->setObjectName(QLatin1String(name));
     return grid;
 }
+
+// A caption that the window's edge may cut; cut, its hint holds the whole text.
+class TTextoRecortado : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void PTexto(const QString& texto)
+    {
+        setText(texto);
+        PAjustarAyuda();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        PAjustarAyuda();
+    }
+
+private:
+    void PAjustarAyuda()
+    {
+        const bool cortado = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+        setToolTip(cortado ? text() : QString());
+        setStatusTip(toolTip());
+    }
+};
 
 // The standard edit commands act on the focused control, when it edits text.
 void PEditarEnfocado(const char* comando)
@@ -97,7 +125,7 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     connect(ActCortar, &QAction::triggered, this, [] { PEditarEnfocado("cut"); });
     connect(ActCopiar, &QAction::triggered, this, [] { PEditarEnfocado("copy"); });
     connect(ActPegar, &QAction::triggered, this, [] { PEditarEnfocado("paste"); });
-    setFixedSize(794, 527 + menuBar()->sizeHint().height());
+    setFixedSize(794, 527 + menuWidget()->sizeHint().height());
 }
 
 void TFrmGnRepor::CrearAcciones()
@@ -150,7 +178,7 @@ void TFrmGnRepor::CrearAcciones()
 
 void TFrmGnRepor::CrearMenu()
 {
-    QMenuBar* MMnFrm = menuBar();
+    auto* MMnFrm = new QMenuBar(this);
     MMnFrm->setObjectName(QStringLiteral("MMnFrm"));
     QMenu* archivo = MMnFrm->addMenu(QStringLiteral("&Archivo"));
     archivo->addAction(ActMaestroMenu);
@@ -191,8 +219,23 @@ void TFrmGnRepor::CrearMenu()
     ayuda->addSeparator();
     ayuda->addAction(ActAcercaDe);
 
-    InfoBde = MMnFrm->addMenu(QString());
+    // The connection caption stands after the bar, outside its overflow: only the window's edge
+    // may cut it.
+    InfoBde = new QMenu(this);
     InfoBde->setObjectName(QStringLiteral("InfoBde"));
+    auto* barra = new QWidget(this);
+    barra->setObjectName(QStringLiteral("PnlMMnFrm"));
+    auto* fila = new QHBoxLayout(barra);
+    fila->setContentsMargins(0, 0, 0, 0);
+    fila->setSpacing(0);
+    fila->addWidget(MMnFrm);
+    auto* caption = new TTextoRecortado(barra);
+    caption->setObjectName(QStringLiteral("InfoBdeTexto"));
+    caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    caption->setMargin(0);
+    fila->addWidget(caption, 1);
+    connect(InfoBde->menuAction(), &QAction::changed, caption, [this, caption] { caption->PTexto(InfoBde->title()); });
+    setMenuWidget(barra);
 }
 
 void TFrmGnRepor::CrearPanelSuperior()
@@ -232,10 +275,7 @@ void TFrmGnRepor::CrearPanelSuperior()
     ToolBar1->addWidget(DBNFrm);
     DBQbe1 = new TNVDBQbe(ToolBar1);
     DBQbe1->setObjectName(QStringLiteral("DBQbe1"));
-    DBQbe1->setToolTip(QStringLiteral("Query by Example"));
-    DBQbe1->setStatusTip(QStringLiteral("Query by Example"));
-    DBQbe1->setIcon(iconos::Icono(iconos::Glifo::Qbe));
-    DBQbe1->setAutoRaise(true);
+    iconos::PVestirBotonQbe(DBQbe1);
     ToolBar1->addWidget(DBQbe1);
     ToolBar1->addAction(ActGenerarReport);
     NotasNuvrel = new TNNotas(ToolBar1);
@@ -250,7 +290,12 @@ void TFrmGnRepor::CrearPanelSuperior()
     cmbEmpresa = new TNvCmbCodigo(PnlMenu);
     cmbEmpresa->setObjectName(QStringLiteral("cmbEmpresa"));
     cmbEmpresa->setFixedWidth(410);
-    cmbEmpresa->setStyleSheet(QStringLiteral("QComboBox { background-color: #ffffe1; }"));
+    // Pale yellow through the palette of the box alone: a style sheet would reach the drop-down
+    // too and draw its highlighted entry unreadable; the drop-down keeps the system's colours.
+    QPalette amarillo = cmbEmpresa->palette();
+    for (const QPalette::ColorRole papel : {QPalette::Button, QPalette::Base})
+        amarillo.setColor(papel, QColor(0xff, 0xff, 0xe1));
+    cmbEmpresa->setPalette(amarillo);
     connect(cmbEmpresa, &QComboBox::currentIndexChanged, this, [this] { cmbEmpresaChange(); });
     left->addWidget(cmbEmpresa, 0, Qt::AlignLeft);
     row->addLayout(left, 1);

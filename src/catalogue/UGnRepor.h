@@ -183,7 +183,6 @@ public:
     void PInfoBde();
     void PLimpiarBotones();
     QString FUsuarioRed();
-    bool FLineaComandos();
 
     // Companies and permissions.
     void PCargarEmpresa();

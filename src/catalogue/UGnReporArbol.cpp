@@ -173,6 +173,7 @@ QTreeWidgetItem* TFrmGnRepor::FAgregarNodo(int codigo, const QString& nombre, co
     if (FBuscarNodo(codigo)) return nullptr;
     QTreeWidgetItem* padre = codigo == codigoPadre ? nullptr : FNodoPadre(codigoPadre);
     auto* nodo = new TNodoCampo({codigo, nombre, tipo});
+    nodo->setToolTip(0, nodo->text(0));
     if (padre)
         padre->addChild(nodo);
     else

@@ -99,15 +99,16 @@ void TFrmGnRepor::PCrearGanchos()
 void TFrmGnRepor::PAyudaModulo()
 {
     const QString modulo = gPrograma.mid(1, 2).toUpper();
-    const TIniFile ayudas(vcl::ConfigFile(QStringLiteral("help.ini")));
+    // The messages name the file where it is really read: the configuration folder.
+    const QString ruta = vcl::ConfigFile(QStringLiteral("help.ini"));
+    const TIniFile ayudas(ruta);
     if (!ayudas.Exists()) {
-        PAviso(QStringLiteral("Archivo c:\\Nuvrel\\Version\\help.ini\rNo Existe en el Disco Duro!!"));
+        PAviso(QStringLiteral("Archivo ") + ruta + QStringLiteral("\rNo Existe en el Disco Duro!!"));
         return;
     }
     const QString archivo = ayudas.ReadString(QStringLiteral("AYUDAS"), modulo);
     if (archivo.trimmed().isEmpty()) {
-        PAviso(QStringLiteral("No Existe Seccion en Archivo c:\\Nuvrel\\Version\\help.ini\rPara Modulo ") +
-               modulo);
+        PAviso(QStringLiteral("No Existe Seccion en Archivo ") + ruta + QStringLiteral("\rPara Modulo ") + modulo);
         return;
     }
     Application->SetHelpFile(archivo);

@@ -299,7 +299,12 @@ void TFrmGnRepor::ActGenerarReportExecute()
     PHabilitarSentencia();
     DBQbe1->Inicializar(false);
     PFormatoFechaQbe();
-    DBQbe1->Nquery(DBQbe1->Tag == 0 ? QStringLiteral("where 1=0") : QStringLiteral("and 1=0"));
+    const QString falsa = DBQbe1->Tag == 0 ? QStringLiteral("where 1=0") : QStringLiteral("and 1=0");
+    // The button re-runs only an open statement: it is opened with the false condition first, so
+    // that "Datos" shows the columns under their captions and no rows.
+    Query1->SQL() = QStringList{qbe::ConLinea(texto, falsa)};
+    Query1->Open();
+    DBQbe1->Nquery(falsa);
     PMostrarPestana(kPestanaSql);
     PMostrarPestana(kPestanaDatos);
 }

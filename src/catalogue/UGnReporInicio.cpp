@@ -86,29 +86,19 @@ TFrmGnRepor::~TFrmGnRepor()
     delete Dtbnuvrel;
 }
 
-bool TFrmGnRepor::FLineaComandos()
-{
-    if (argumentos_.size() < 3 || argumentos_.at(0) != QLatin1String("-C")) return false;
-    const QString usuario = argumentos_.at(1).trimmed();
-    const QString clave = argumentos_.at(2).trimmed();
-    if (usuario.isEmpty() || clave.isEmpty()) return false;
-    if (!usuario.startsWith(QLatin1Char('U')) || !clave.startsWith(QLatin1Char('P'))) return false;
-    PasswordDlg->Password->setText(clave.mid(1));
-    try {
-        PasswordDlg->PValidarUsuario(usuario.mid(1));
-    } catch (const std::exception&) {
-        // The sign-in has shown what it had to say; the program ends on its result.
-    }
-    return true;
-}
-
 std::optional<int> TFrmGnRepor::PIngresar()
 {
-    if (FLineaComandos()) return PasswordDlg->ModalResult() == mrOk ? std::nullopt : std::optional<int>(1);
-    const QString primero = argumentos_.value(0);
-    if (!primero.isEmpty()) {
-        PasswordDlg->Codigo->setText(primero);
-        PasswordDlg->Password->setText(argumentos_.value(1));
+    const TArgumentosIngreso ingreso = FArgumentosIngreso(argumentos_);
+    if (ingreso.sinDialogo) {
+        PasswordDlg->Password->setText(ingreso.clave);
+        try {
+            PasswordDlg->PValidarUsuario(ingreso.usuario);
+        } catch (const std::exception&) {
+            // The sign-in has shown what it had to say; the program ends on its result.
+        }
+    } else if (!ingreso.usuario.isEmpty()) {
+        PasswordDlg->Codigo->setText(ingreso.usuario);
+        PasswordDlg->Password->setText(ingreso.clave);
         try {
             PasswordDlg->OKBtnClick();
         } catch (const std::exception& error) {

@@ -142,6 +142,7 @@ void TFrmLocal::crearBarra()
     DBNavigator->SetDataSource(DsMenu);
     NVDBQbe1 = new TNVDBQbe(panel);
     NVDBQbe1->setObjectName(QStringLiteral("NVDBQbe1"));
+    iconos::PVestirBotonQbe(NVDBQbe1);
     SpeedButton1 = boton(panel, "SpeedButton1", style()->standardIcon(QStyle::SP_FileDialogListView),
                          QStringLiteral("Forma / Tabla"));
     SpeedButton6 =

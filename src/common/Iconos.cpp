@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 namespace iconos {
 
@@ -237,6 +238,14 @@ QPixmap FondoIngreso(int width, int height)
     p.setFont(f);
     p.drawText(QRectF(0, 62, width, 24), Qt::AlignHCenter, QStringLiteral("Generador de Reportes"));
     return pixmap;
+}
+
+void PVestirBotonQbe(QToolButton* boton)
+{
+    boton->setIcon(Icono(Glifo::Qbe));
+    boton->setToolTip(QStringLiteral("Query by Example"));
+    boton->setStatusTip(QStringLiteral("Query by Example"));
+    boton->setAutoRaise(true);
 }
 
 } // namespace iconos

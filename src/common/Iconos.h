@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+class QToolButton;
+
 namespace iconos {
 
 enum class Glifo {
@@ -15,6 +17,8 @@ enum class Glifo {
 };
 
 QIcon Icono(Glifo glifo);
+// The picture and hint of a query-by-example button, the same on every window.
+void PVestirBotonQbe(QToolButton* boton);
 // The logo of the top right corner.
 QPixmap Logo(int width, int height);
 // The background of the sign-in dialog.

@@ -53,6 +53,8 @@ TCuentaInterna LeerCuentaInterna()
         throw Exception(QStringLiteral("No existe el archivo de la cuenta interna: %1").arg(path));
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ReadOther | QFileDevice::WriteOther;
+    if (!info.isReadable())
+        throw Exception(QStringLiteral("No se puede leer el archivo de la cuenta interna: %1").arg(path));
     if (info.permissions() & others)
         throw Exception(QStringLiteral("El archivo de la cuenta interna %1 puede ser leído por otros usuarios; "
                                        "solo su dueño debe poder leerlo (chmod 600).")
@@ -60,10 +62,33 @@ TCuentaInterna LeerCuentaInterna()
     const TIniFile ini(path);
     TCuentaInterna cuenta{ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("USUARIO")),
                           ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("CLAVE"))};
-    if (cuenta.usuario.isEmpty() || cuenta.clave.isEmpty())
-        throw Exception(QStringLiteral("El archivo de la cuenta interna %1 no tiene USUARIO y CLAVE en [CUENTA].")
-                            .arg(path));
+    for (const auto& [clave, valor] : {std::pair{"USUARIO", cuenta.usuario}, std::pair{"CLAVE", cuenta.clave}})
+        if (valor.isEmpty())
+            throw Exception(QStringLiteral("El archivo de la cuenta interna %1 no tiene la clave %2 en [CUENTA].")
+                                .arg(path, QLatin1String(clave)));
     return cuenta;
+}
+
+TArgumentosIngreso FArgumentosIngreso(const QStringList& argumentos)
+{
+    TArgumentosIngreso ingreso;
+    if (argumentos.value(0) == QLatin1String("-C") && argumentos.size() >= 3) {
+        // The third argument is a password whether or not the markers are right.
+        ingreso.conClave << 2;
+        const QString usuario = argumentos.at(1).trimmed();
+        const QString clave = argumentos.at(2).trimmed();
+        if (usuario.startsWith(QLatin1Char('U')) && clave.startsWith(QLatin1Char('P'))) {
+            ingreso.sinDialogo = true;
+            ingreso.usuario = usuario.mid(1);
+            ingreso.clave = clave.mid(1);
+            return ingreso;
+        }
+    }
+    if (argumentos.value(0).isEmpty()) return ingreso;
+    ingreso.usuario = argumentos.at(0);
+    ingreso.clave = argumentos.value(1);
+    if (argumentos.size() >= 2) ingreso.conClave.prepend(1);
+    return ingreso;
 }
 
 TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, bool programaConArgumentos)

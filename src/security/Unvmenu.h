@@ -4,6 +4,7 @@
 
 #include "platform/vcl/Forms.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -29,6 +30,17 @@ struct TCuentaInterna {
 // or may be read by anyone but its owner.
 TCuentaInterna LeerCuentaInterna();
 extern TCuentaInterna gCuentaInterna;
+
+// What the command line hands the sign-in: "-C" "U"+user "P"+password signs in without the
+// dialog; otherwise a first and second argument fill the dialog's user and password.
+struct TArgumentosIngreso {
+    bool sinDialogo = false;
+    QString usuario;
+    QString clave;
+    // Arguments that may hold a password, kept out of the process list at start-up.
+    QList<int> conClave;
+};
+TArgumentosIngreso FArgumentosIngreso(const QStringList& argumentos);
 
 class TPasswordDlg : public TForm {
     Q_OBJECT

@@ -64,11 +64,13 @@ protected:
         dobleClicEn(arbol->viewport(), arbol->visualRect(nodo).center());
     }
 
-    // Press, release, double click, release: what a user's double click sends to a view.
+    // Press, release, press, double click, release: what a user's double click sends to a view
+    // (the second press comes with the double click, as the window system delivers it).
     static void dobleClicEn(QWidget* viewport, const QPoint& punto)
     {
         QTest::mousePress(viewport, Qt::LeftButton, {}, punto);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, punto);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, punto);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, punto);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, punto);
     }

@@ -7,16 +7,19 @@
 #include "platform/suite/Grafica.h"
 #include "platform/suite/NNotas.h"
 #include "platform/suite/NvControls.h"
+#include "platform/vcl/Config.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,10 +116,9 @@ protected:
     }
 };
 
-const QString kSinArchivo =
-    QStringLiteral("Archivo c:\\Nuvrel\\Version\\help.ini\rNo Existe en el Disco Duro!!");
-const QString kSinModulo =
-    QStringLiteral("No Existe Seccion en Archivo c:\\Nuvrel\\Version\\help.ini\rPara Modulo GN");
+// %1: the help.ini of the configuration folder, where it is really read.
+const QString kSinArchivo = QStringLiteral("Archivo %1\rNo Existe en el Disco Duro!!");
+const QString kSinModulo = QStringLiteral("No Existe Seccion en Archivo %1\rPara Modulo GN");
 
 struct CasoAyuda {
     const char* nombre;
@@ -155,7 +157,7 @@ TEST_P(Ayuda, LooksUpTheModuleInHelpIni)
     }
     EXPECT_TRUE(abiertos.empty());
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, c.mensaje);
+    EXPECT_EQ(shown_[0].text, c.mensaje.arg(vcl::ConfigFile(QStringLiteral("help.ini"))));
     EXPECT_EQ(shown_[0].type, mtInformation);
     EXPECT_EQ(shown_[0].buttons, TMsgDlgButtons(mbOK));
     EXPECT_EQ(cursor, crDefault);
@@ -169,6 +171,65 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoAyuda{"EmptyValue", "[AYUDAS]\r\nGN=\r\n", kSinModulo},
                       CasoAyuda{"KeyInOtherSection", "[OTRAS]\r\nGN=ayuda.html\r\n", kSinModulo},
                       CasoAyuda{"Found", "[ayudas]\r\ngn=c:\\nuvrel\\version\\ayuda.html\r\n", {}}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+// The desktop's opener as a machine has it: missing, finding no viewer (it then ends with 3, as
+// xdg-open does), or opening the file. PATH names only a folder of the test's own.
+struct CasoVisor {
+    const char* nombre;
+    const char* abridor; // the xdg-open script, null when there is none
+    bool aviso;          // the user is told that no viewer could be started
+};
+
+class Visor : public Ganchos, public ::testing::WithParamInterface<CasoVisor>
+{
+};
+
+TEST_P(Visor, TheUserIsToldWhenNoViewerCanBeStarted)
+{
+    const CasoVisor& c = GetParam();
+    iniciar({"ANA", "ana2024"});
+    const TCarpetaConfig carpeta({{"ayuda.html", "<html></html>"},
+                                  {"help.ini", "[AYUDAS]\r\nGN=c:\\nuvrel\\version\\ayuda.html\r\n"}});
+    QTemporaryDir bin;
+    const QString abierto = bin.filePath("abierto");
+    if (c.abridor) {
+        QFile script(bin.filePath("xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray(c.abridor).replace("@ABIERTO@", abierto.toUtf8()));
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    window_->ActAyuda->trigger();
+    qputenv("PATH", path);
+    // The opener reports when it ends; wait for that end, not for a time.
+    QDeadlineTimer limite(60000);
+    while (!qApp->findChildren<QProcess*>().isEmpty() && !limite.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(qApp->findChildren<QProcess*>().isEmpty());
+    const QString ayuda = carpeta.Ruta("ayuda.html");
+    if (!c.aviso) {
+        EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+        QFile recibido(abierto);
+        ASSERT_TRUE(recibido.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(recibido.readAll()).trimmed(), ayuda);
+        return;
+    }
+    ASSERT_EQ(shown_.size(), 1u) << texts().join(" | ").toStdString();
+    EXPECT_EQ(shown_[0].type, mtError);
+    EXPECT_EQ(shown_[0].text,
+              QStringLiteral("No se pudo iniciar un programa que muestre el archivo de ayuda ") + ayuda);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escritorio, Visor,
+    ::testing::Values(CasoVisor{"NoOpener", nullptr, true},
+                      CasoVisor{"NoViewer", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+                      CasoVisor{"Opened", "#!/bin/sh\necho \"$1\" > @ABIERTO@\n", false}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(Ganchos, StartUpStateOfTheHookActions)

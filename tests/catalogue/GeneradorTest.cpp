@@ -136,9 +136,16 @@ TEST_F(GeneradorTest, EachChoiceGivesItsStatementAndTheStatementRuns)
         elegir(caso.codigos);
         window_->ActGenerarReport->trigger();
         ASSERT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
-        EXPECT_EQ(memo(), caso.sentencia);
-        EXPECT_EQ(window_->Query1->SQLText(), caso.sentencia);
-        EXPECT_FALSE(window_->Query1->Active());
+        // The false condition's run: "Datos" shows the columns under their captions, and no rows;
+        // the SQL box holds the statement as run.
+        ASSERT_TRUE(window_->Query1->Active());
+        EXPECT_EQ(window_->Query1->RecordCount(), 0);
+        EXPECT_EQ(memo(), window_->Query1->StatementText());
+        EXPECT_TRUE(memo().startsWith(caso.sentencia.trimmed())) << memo().toStdString();
+        EXPECT_TRUE(memo().endsWith("1=0")) << memo().toStdString();
+        ASSERT_EQ(window_->DBGrid1->model()->columnCount(), caso.titulos.size());
+        for (int i = 0; i < window_->DBGrid1->model()->columnCount(); ++i)
+            EXPECT_EQ(window_->DBGrid1->model()->headerData(i, Qt::Horizontal).toString(), caso.titulos[i]);
         EXPECT_EQ(window_->DBQbe1->Tag, caso.sentencia.contains(" where ") ? 1 : 0);
         EXPECT_TRUE(window_->DBQbe1->isEnabled());
         EXPECT_TRUE(window_->ActDesign->isEnabled());
@@ -223,7 +230,7 @@ TEST_F(GeneradorTest, ChoosingAnotherFieldWaitsForTheNextGeneration)
     elegir({"1001", "1003"});
     window_->DBGFrmDblClick();
     EXPECT_TRUE(window_->DBQbe1->isEnabled());
-    EXPECT_EQ(memo(), "select \nbi_emple.cod_empl,\nbi_emple.ape_empl\n from \nbi_emple\n ");
+    EXPECT_EQ(memo(), "select \nbi_emple.cod_empl,\nbi_emple.ape_empl\n from \nbi_emple\nwhere 1=0");
 }
 
 } // namespace

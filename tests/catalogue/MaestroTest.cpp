@@ -240,6 +240,48 @@ TEST_F(MaestroTest, UnCodigoRepetidoSeRechazaConSuTextoYNoPierdeLoEscrito)
               (QStringList{"Listado de empleados", "Duplicado"}));
 }
 
+TEST_F(MaestroTest, UnCodigoFueraDeRangoMuestraUnaSolaCaja)
+{
+    abrirVentana();
+    enElMaestro([&](TFrmLocal& v) {
+        pulsar(v, TNNavegador::nbInsert);
+        v.activateWindow();
+        v.DBECodMenu->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+        escribir(v.DBECodMenu, "99999999999");
+        ASSERT_TRUE(v.DBECodMenu->hasFocus());
+        // The error box takes the focus from the edit, as a real one does.
+        onBox_ = [&](const vcl::MessageRecord&) { v.DBENomMenu->setFocus(); };
+        pulsar(v, TNNavegador::nbPost);
+        QCoreApplication::processEvents();
+        onBox_ = {};
+        EXPECT_FALSE(v.DBECodMenu->hasFocus());
+        ASSERT_EQ(texts().size(), 1) << texts().join(" | ").toStdString();
+        EXPECT_EQ(v.QrMenu->State(), TDataSetState::dsInsert);
+        EXPECT_EQ(v.DBECodMenu->text(), "99999999999");
+        // Going back to the edit and away again is no new failure; posting again is.
+        v.DBECodMenu->setFocus();
+        v.DBENomMenu->setFocus();
+        EXPECT_EQ(texts().size(), 1);
+        pulsar(v, TNNavegador::nbPost);
+        EXPECT_EQ(texts().size(), 2);
+        pulsar(v, TNNavegador::nbCancel);
+    });
+    EXPECT_EQ(leer("select count(*) from gn_rmenu where cod_menu not in (select cod_menu from maestro_respaldo)"),
+              QStringList{"0"});
+}
+
+TEST_F(MaestroTest, ElBotonDeConsultaLlevaLaImagenYLaAyudaDelDeLaVentanaPrincipal)
+{
+    abrirVentana();
+    enElMaestro([&](TFrmLocal& v) {
+        EXPECT_EQ(v.NVDBQbe1->toolTip(), window_->DBQbe1->toolTip());
+        EXPECT_EQ(v.NVDBQbe1->toolTip(), "Query by Example");
+        EXPECT_EQ(v.NVDBQbe1->icon().pixmap(16, 16).toImage(), window_->DBQbe1->icon().pixmap(16, 16).toImage());
+        EXPECT_FALSE(v.NVDBQbe1->icon().isNull());
+    });
+}
+
 TEST_F(MaestroTest, UnUsuarioSinDerechoDeEscrituraRecibeUnMensajeClaroYNoPierdeNada)
 {
     abrirVentana({"-C", "ULUIS", "Pluis2024"});

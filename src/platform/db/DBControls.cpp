@@ -161,6 +161,18 @@ void TDBGrid::SetDataSource(TDataSource* source)
     connect(source, &TDataSource::dataEvent, this, [this](TDataEvent event) {
         if (event == TDataEvent::deScrolled) followDataSet();
     });
+    // Captions are given after the open's own events, so the widths follow once those have run.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { QTimer::singleShot(0, this, [this] { fitCaptions(); }); });
+    connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] { fitCaptions(); });
+}
+
+void TDBGrid::fitCaptions()
+{
+    QHeaderView* header = horizontalHeader();
+    for (int i = 0; i < model_->columnCount(); ++i) {
+        const int caption = header->sectionSizeHint(i);
+        if (header->sectionSize(i) < caption) header->resizeSection(i, caption);
+    }
 }
 
 void TDBGrid::followDataSet()

@@ -76,6 +76,8 @@ public:
 
 private:
     void followDataSet();
+    // Widens each column to show its whole caption.
+    void fitCaptions();
     TDataSource* source_ = nullptr;
     TDataSetModel* model_ = nullptr;
     bool syncing_ = false;

@@ -136,6 +136,9 @@ void TDBEdit::keyPressEvent(QKeyEvent* event)
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    // A text whose write has just failed was reported once; the focus going to that report is
+    // no reason to report it again. A post still writes it.
+    if (rechazado_ && *rechazado_ == text()) return;
     if (link_->Editing()) updateData();
 }
 
@@ -167,8 +170,14 @@ void TDBEdit::textTyped(const QString& typed)
 void TDBEdit::updateData()
 {
     if (!pending_) return;
-    link_->Write(typedValue(text()));
+    try {
+        link_->Write(typedValue(text()));
+    } catch (...) {
+        rechazado_ = text();
+        throw;
+    }
     pending_ = false;
+    rechazado_.reset();
 }
 
 void TDBEdit::updateReadOnly()

@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QStringList>
 
+#include <optional>
+
 class QButtonGroup;
 
 namespace db
@@ -74,6 +76,7 @@ private:
     void updateReadOnly();
     TFieldDataLink* link_;
     bool pending_ = false;
+    std::optional<QString> rechazado_;
 };
 
 class TDBMemo : public QPlainTextEdit

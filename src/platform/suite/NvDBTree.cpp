@@ -25,6 +25,7 @@ TNVDBTree::TNVDBTree(QWidget* parent) : QTreeView(parent), model_(new QStandardI
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex& node) {
+        if (soltandoDobleClic_) return;
         hacerActual(node);
         if (OnClick) OnClick();
     });
@@ -32,6 +33,24 @@ TNVDBTree::TNVDBTree(QWidget* parent) : QTreeView(parent), model_(new QStandardI
         hacerActual(node);
         if (OnDblClick) OnDblClick();
     });
+}
+
+void TNVDBTree::mousePressEvent(QMouseEvent* event)
+{
+    soltandoDobleClic_ = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void TNVDBTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    soltandoDobleClic_ = true;
+}
+
+void TNVDBTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    soltandoDobleClic_ = false;
 }
 
 void TNVDBTree::SetDataSource(db::TDataSource* source)
@@ -94,6 +113,8 @@ void TNVDBTree::Reconstruir()
     for (size_t fila = 0; fila < padre.size(); ++fila) {
         auto* nodo = new QStandardItem(ds->ValueAt(static_cast<int>(fila), despliegue).toString().trimmed());
         nodo->setData(static_cast<int>(fila), kFilaRole);
+        // A long name is cut by the tree's width; its hint holds it whole.
+        nodo->setToolTip(nodo->text());
         nodo->setEditable(false);
         nodos.push_back(nodo);
     }

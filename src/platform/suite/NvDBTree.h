@@ -42,7 +42,14 @@ public:
     // Rebuilds the nodes from the data set's rows (done by itself on every open).
     void Reconstruir();
 
+protected:
+    // A double click ends with a release that Qt reports as one more click; the suite's tree does not.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    bool soltandoDobleClic_ = false;
     void hacerActual(const QModelIndex& node);
     std::vector<int> padres() const;
 

@@ -4,10 +4,9 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Exception.h"
 
-#include <QDesktopServices>
+#include <QProcess>
 #include <QFileInfo>
 #include <QStatusTipEvent>
-#include <QUrl>
 #include <QWidget>
 
 TApplication* Application = nullptr;
@@ -16,9 +15,32 @@ namespace {
 
 const char* const unknownFailureText = "Se produjo un error inesperado.";
 
+void showViewerFailure(const QString& file)
+{
+    vcl::ShowErrorBox(QStringLiteral("No se pudo iniciar un programa que muestre el archivo de ayuda ") + file);
+}
+
+// The desktop's opener may stay while the viewer it started runs, so its failure (no viewer for
+// the file, or no opener at all) is reported when it ends.
 bool openWithDesktop(const QString& file, int /*context*/)
 {
-    return QFileInfo::exists(file) && QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    if (!QFileInfo::exists(file)) return false;
+    auto* opener = new QProcess(qApp);
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({file});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener, [opener, file](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) showViewerFailure(file);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, file](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        showViewerFailure(file);
+    });
+    opener->start();
+    return true;
 }
 
 } // namespace
@@ -86,7 +108,7 @@ bool TApplication::HelpContext(int context)
     if (helpFile_.trimmed().isEmpty()) return false;
     const QString file = vcl::LocalPath(helpFile_);
     const bool opened = helpOpener_ ? helpOpener_(file, context) : openWithDesktop(file, context);
-    if (!opened) vcl::ShowErrorBox(QStringLiteral("No se pudo abrir el archivo de ayuda ") + helpFile_);
+    if (!opened) vcl::ShowErrorBox(QStringLiteral("No se pudo abrir el archivo de ayuda ") + file);
     return opened;
 }
 
