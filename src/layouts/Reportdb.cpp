@@ -4,6 +4,7 @@
 #include "filters/PropRepor.h"
 #include "platform/designer/ElementGlyphs.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/Config.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QAction>
@@ -20,9 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -129,17 +129,8 @@ void setPopupMenu(QToolBar* bar, std::initializer_list<QAction*> items)
                      [bar, menu](const QPoint& at) { menu->popup(bar->mapToGlobal(at)); });
 }
 
-QString defaultPrinterSetup()
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer);
-    dialog.exec();
-    return QPrinterInfo::defaultPrinterName();
-}
-
 } // namespace
 
-std::function<QString()> TRepFormDB::PrinterSetupDialog = defaultPrinterSetup;
 std::function<QStringList()> TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
 
 qrd::TQRepDesigner* layouts::CrearDisenador(QWidget* owner, TDesignQuickReport* report,
@@ -653,7 +644,7 @@ void TRepFormDB::FormCreate()
     FHistory = new QStringList;
     TypeLabel->clear();
     OpenDialog1->InitialDir = programFolder();
-    SaveDialog1->FileName = QDir(programFolder()).filePath(QString());
+    SaveDialog1->FileName = SaveProposal();
     Scrollbox1->horizontalScrollBar()->setValue(0);
     NameLabel->clear();
     XPosLabel->clear();
@@ -752,6 +743,7 @@ bool TRepFormDB::saveLayout(bool askName)
         QRepDesigner1->SaveReport(FFileName);
         return true;
     }
+    SaveDialog1->FileName = SaveProposal();
     if (!SaveDialog1->Execute()) return false;
     QString name = SaveDialog1->FileName;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".QR2");
@@ -759,6 +751,16 @@ bool TRepFormDB::saveLayout(bool askName)
     QRepDesigner1->SaveReport(FFileName);
     setWindowTitle(FFileName);
     return true;
+}
+
+QString TRepFormDB::SaveProposal() const
+{
+    if (!FFileName.isEmpty()) return QFileInfo(FFileName).absoluteFilePath();
+    // A new layout: named after its title (else the report's name), in the configuration folder.
+    QString name = QuickReport->ReportTitle().trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    if (name.isEmpty()) name = QuickReport->objectName();
+    return QDir(vcl::ConfigFolder()).filePath(name + QStringLiteral(".QR2"));
 }
 
 void TRepFormDB::SaveSpeedButtonClick()
@@ -813,10 +815,9 @@ void TRepFormDB::PrintSpeedButtonClick()
 
 void TRepFormDB::PrinterSetupMIClick()
 {
-    const QString device = PrinterSetupDialog ? PrinterSetupDialog() : QString();
-    const QStringList printers = PrinterNames ? PrinterNames() : QStringList();
-    const qsizetype index = printers.indexOf(device);
-    if (index >= 0) QuickReport->PrinterSettings().PrinterIndex = int(index);
+    // The choice is the report's: its next preview and print use it, and the layout file keeps it.
+    if (qrd::EditPrinterSetup(QuickReport, PrinterNames ? PrinterNames() : QStringList()))
+        QRepDesigner1->SetModified(true);
 }
 
 void TRepFormDB::QuickReportBeforePrint(TCustomQuickRep* sender, bool&)

@@ -38,7 +38,12 @@ void TSelectionHandles::AttachWithoutEvents(QObject* element)
     designer_.selectionChanged(false);
 }
 
-TQRepDesigner::TQRepDesigner(QObject* owner) : QObject(owner) {}
+TQRepDesigner::TQRepDesigner(QObject* owner) : QObject(owner)
+{
+    // Paste follows the clipboard, whoever filled it.
+    if (QClipboard* clipboard = QApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TQRepDesigner::updateBoundControls);
+}
 
 TQRepDesigner::~TQRepDesigner()
 {
@@ -607,20 +612,17 @@ void TQRepDesigner::copyToClipboard()
 {
     auto* data = new QMimeData;
     data->setData(QLatin1String(ElementsMimeType), WriteElements(selectedElements(), DataSets()));
+    const QList<TQRPrintable*> elements = selectedElements();
+    copiedFrom_ = elements.isEmpty() ? nullptr : elements.front()->Parent();
     QApplication::clipboard()->setMimeData(data);
+    updateBoundControls();
 }
 
 void TQRepDesigner::paste()
 {
     const QByteArray bytes = QApplication::clipboard()->mimeData()->data(QLatin1String(ElementsMimeType));
     TLayoutContent content = ReadLayout(bytes);
-    TQRBasePanel* target = report_;
-    if (QObject* selected = selection_.isEmpty() ? nullptr : selection_.front()) {
-        if (auto* band = qobject_cast<TQRCustomBand*>(selected))
-            target = band;
-        else if (auto* element = qobject_cast<TQRPrintable*>(selected))
-            target = element->Parent();
-    }
+    TQRBasePanel* target = pasteTarget();
     QList<QObject*> pasted;
     while (content.Report->ControlCount() > 0) {
         TQRPrintable* element = content.Report->Controls(0);
@@ -637,6 +639,20 @@ void TQRepDesigner::paste()
     }
     modified_ = true;
     SetSelection(pasted);
+}
+
+TQRBasePanel* TQRepDesigner::pasteTarget() const
+{
+    if (QObject* selected = selection_.isEmpty() ? nullptr : selection_.front()) {
+        if (auto* band = qobject_cast<TQRCustomBand*>(selected)) return band;
+        if (auto* element = qobject_cast<TQRPrintable*>(selected)) return element->Parent();
+    }
+    // Nothing selected (after a cut, say): where the elements came from, else the first band; the
+    // page only when the report has no band at all.
+    if (copiedFrom_ && copiedFrom_->ParentReport() == report_) return copiedFrom_;
+    const std::vector<TQRCustomBand*> bands = DesignBands();
+    if (!bands.empty()) return bands.front();
+    return report_;
 }
 
 void TQRepDesigner::deleteSelection()

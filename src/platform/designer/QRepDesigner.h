@@ -194,6 +194,7 @@ private:
     void space(bool horizontal);
     void copyToClipboard();
     void paste();
+    TQRBasePanel* pasteTarget() const;
     void deleteSelection();
     int snap(int value, int grid) const;
 
@@ -209,6 +210,7 @@ private:
     QPointer<QComboBox> fontName_, fontSize_;
     QPointer<QAbstractButton> bold_, italic_, underline_, alignLeft_, alignCenter_, alignRight_;
     bool updatingControls_ = false;
+    QPointer<TQRBasePanel> copiedFrom_;
 };
 
 // The MIME type of elements on the clipboard.

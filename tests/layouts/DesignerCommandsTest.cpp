@@ -1,0 +1,233 @@
+// The designer window's commands as its user meets them, offscreen: copy, cut and paste by their keys,
+// the page and printer set-up keeping its choice, and where the save dialog starts.
+
+#include "layouts/Reportdb.h"
+
+#include "platform/report/QRPrntr.h"
+#include "platform/vcl/Dialogs.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using namespace qrd;
+
+class DesignerCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("NUVREL_CONFIG", dir.filePath(QStringLiteral("config")).toUtf8());
+        vcl::MessageBoxes::SetAnswerer([this](const vcl::MessageRecord& box) {
+            boxes << box.text;
+            return mrOk;
+        });
+        vcl::FileDialogs::SetChooser(
+            [this](const vcl::FileDialogRequest& request) -> std::optional<vcl::FileDialogAnswer> {
+                proposals << request.fileName;
+                if (saveAs.isEmpty()) return std::nullopt;
+                return vcl::FileDialogAnswer{saveAs, 1};
+            });
+        TOpenDialog::SetChooser(
+            [this](const vcl::FileDialogRequest&) -> std::optional<vcl::FileDialogAnswer> {
+                if (openName.isEmpty()) return std::nullopt;
+                return vcl::FileDialogAnswer{openName, 1};
+            });
+        TDesignDialog::SetShowHook([](TDesignDialog&) { return mrCancel; });
+        form = std::make_unique<TRepFormDB>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        vcl::MessageBoxes::SetAnswerer({});
+        vcl::FileDialogs::SetChooser({});
+        TOpenDialog::SetChooser({});
+        TDesignDialog::SetShowHook({});
+        TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
+        qunsetenv("NUVREL_CONFIG");
+    }
+
+    // An empty layout with one detail band holding one label, the window shown and active.
+    TQRDesignLabel* showWithLabel()
+    {
+        ClearReportForm(form.get(), true);
+        auto* band = new TQRDesignBand(form->QuickReport, rbDetail);
+        band->setObjectName(QStringLiteral("Detalle"));
+        band->SetHeight(60);
+        auto* label = new TQRDesignLabel(band);
+        label->setObjectName(QStringLiteral("Etiqueta"));
+        label->SetCaption(QStringLiteral("Hola"));
+        label->SetBounds(8, 8, 80, 17);
+        form->resize(1000, 700);
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        form->QRepDesigner1->Surface()->setFocus();
+        return label;
+    }
+
+    QAction* command(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TRepFormDB> form;
+    QStringList boxes;
+    QStringList proposals;
+    QString saveAs;
+    QString openName;
+};
+
+TEST_F(DesignerCommandsTest, PasteIsOfferedAsSoonAsTheClipboardHoldsElements)
+{
+    const struct {
+        const char* command;
+        Qt::Key key;
+        int left; // elements in the band after the command
+    } cases[] = {{"Copy1", Qt::Key_C, 1}, {"Cut1", Qt::Key_X, 0}};
+    for (const auto& c : cases) {
+        QApplication::clipboard()->clear();
+        TQRDesignLabel* label = showWithLabel();
+        TQRCustomBand* band = form->QuickReport->Bands(0);
+        EXPECT_FALSE(command("Paste1")->isEnabled()) << c.command;
+        form->QRepDesigner1->Select(label);
+        QTest::keyClick(form->QRepDesigner1->Surface(), c.key, Qt::ControlModifier);
+        EXPECT_EQ(band->ControlCount(), c.left) << c.command;
+        // Nothing else happened: the clipboard alone enables Paste.
+        EXPECT_TRUE(command("Paste1")->isEnabled()) << c.command;
+        QTest::keyClick(form->QRepDesigner1->Surface(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(band->ControlCount(), c.left + 1) << c.command; // back into the band it came from
+        auto* pasted = qobject_cast<TQRDesignLabel*>(band->Controls(band->ControlCount() - 1));
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->Caption(), QStringLiteral("Hola"));
+        EXPECT_EQ(form->QRepDesigner1->Selection(), QList<QObject*>{pasted});
+        EXPECT_TRUE(form->QRepDesigner1->Modified());
+    }
+    // Elements put on the clipboard by another window are offered here too.
+    TRepFormDB other;
+    auto* band = new TQRDesignBand(other.QuickReport, rbDetail);
+    auto* label = new TQRDesignLabel(band);
+    label->setObjectName(QStringLiteral("Otra"));
+    QApplication::clipboard()->clear();
+    EXPECT_FALSE(command("Paste1")->isEnabled());
+    other.QRepDesigner1->Select(label);
+    other.QRepDesigner1->Execute(TDesignCommand::Copy);
+    EXPECT_TRUE(command("Paste1")->isEnabled());
+}
+
+TEST_F(DesignerCommandsTest, ThePrinterSetUpKeepsItsChoiceForTheNextPrint)
+{
+    TRepFormDB::PrinterNames = [] {
+        return QStringList{QStringLiteral("Oficina"), QStringLiteral("Contabilidad")};
+    };
+    const struct {
+        int printer; // row: 0 the default printer
+        int paper;   // row of A4, A3, A5...
+        int orientation;
+        TModalResult answer;
+        int index; // the report's printer index after it
+        TQRPaperSize size;
+        TPrinterOrientation kept;
+    } cases[] = {
+        {2, 2, 1, mrOk, 1, A5, poLandscape},
+        {1, 1, 0, mrCancel, 1, A5, poLandscape}, // a cancelled set-up changes nothing
+        {0, 0, 0, mrOk, -1, A4, poPortrait},
+        {1, 4, 1, mrOk, 0, Letter, poLandscape},
+    };
+    for (const auto& c : cases) {
+        QStringList shown;
+        TDesignDialog::SetShowHook([&](TDesignDialog& dialog) {
+            auto* printer = dialog.findChild<QComboBox*>(QStringLiteral("PrinterCombo"));
+            auto* paper = dialog.findChild<QComboBox*>(QStringLiteral("PaperCombo"));
+            auto* orientation = dialog.findChild<QComboBox*>(QStringLiteral("OrientationCombo"));
+            if (!printer || !paper || !orientation) return mrCancel;
+            shown << printer->currentText() << paper->currentText() << orientation->currentText();
+            printer->setCurrentIndex(c.printer);
+            paper->setCurrentIndex(c.paper);
+            orientation->setCurrentIndex(c.orientation);
+            return c.answer;
+        });
+        form->PrinterSetupMIClick();
+        ASSERT_EQ(shown.size(), 3);
+        const TQRPage& page = form->QuickReport->Page();
+        EXPECT_EQ(form->QuickReport->PrinterSettings().PrinterIndex, c.index) << c.printer << c.paper;
+        EXPECT_EQ(page.PaperSize(), c.size);
+        EXPECT_EQ(page.Orientation(), c.kept);
+        // The pages of the next preview and print are of that paper.
+        ASSERT_TRUE(form->QuickReport->PreparePrint());
+        EXPECT_EQ(form->QuickReport->QRPrinter()->Orientation(), c.kept);
+        EXPECT_DOUBLE_EQ(form->QuickReport->QRPrinter()->PaperWidth(), page.Width());
+        form->QuickReport->DonePrint();
+    }
+    // The next showing starts from what was kept, and the layout file keeps it too.
+    const QString file = dir.filePath(QStringLiteral("carta.QR2"));
+    saveAs = file;
+    form->SaveSpeedButtonClick();
+    TRepFormDB reopened;
+    openName = file;
+    reopened.LoadSpeedButtonClick();
+    QStringList shown;
+    TDesignDialog::SetShowHook([&](TDesignDialog& dialog) {
+        for (const char* name : {"PrinterCombo", "PaperCombo", "OrientationCombo"})
+            shown << dialog.findChild<QComboBox*>(QLatin1String(name))->currentText();
+        return mrCancel;
+    });
+    reopened.PrinterSetupMIClick();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Oficina"), QStringLiteral("Carta"),
+                                  QStringLiteral("Horizontal")}));
+}
+
+TEST_F(DesignerCommandsTest, TheSaveDialogStartsWithTheLayoutsFolderAndName)
+{
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString elsewhere = dir.filePath(QStringLiteral("otros/nomina.QR2"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(elsewhere).absolutePath()));
+    {
+        TRepFormDB saved;
+        saved.QRepDesigner1->SaveReport(elsewhere);
+    }
+    const struct {
+        const char* title;  // of a new layout
+        const char* opened; // a layout file loaded before; empty for a new layout
+        QString proposal;
+    } cases[] = {
+        {"Salarios", "", config + QStringLiteral("/Salarios.QR2")},
+        {"Pagos: enero/febrero", "", config + QStringLiteral("/Pagos_ enero_febrero.QR2")},
+        {"", "", config + QStringLiteral("/QuickReport.QR2")},
+        {"Salarios", "x", elsewhere},
+    };
+    for (const auto& c : cases) {
+        form = std::make_unique<TRepFormDB>();
+        if (*c.opened) {
+            openName = elsewhere;
+            form->LoadSpeedButtonClick();
+        }
+        form->QuickReport->SetReportTitle(QString::fromUtf8(c.title));
+        proposals.clear();
+        saveAs.clear(); // cancelled: nothing is saved
+        form->SaveAsMIClick();
+        ASSERT_EQ(proposals.size(), 1) << c.title;
+        EXPECT_EQ(proposals[0], c.proposal) << c.title;
+    }
+    // After a save under a name, the dialog proposes that file.
+    form = std::make_unique<TRepFormDB>();
+    saveAs = dir.filePath(QStringLiteral("nuevo.QR2"));
+    form->SaveAsMIClick();
+    proposals.clear();
+    form->SaveAsMIClick();
+    ASSERT_EQ(proposals.size(), 1);
+    EXPECT_EQ(proposals[0], saveAs);
+}
+
+} // namespace
