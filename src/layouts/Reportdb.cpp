@@ -217,6 +217,7 @@ TRepFormDB::TRepFormDB(QWidget* owner) : TForm(owner)
     QRepDesigner1->OnEditProperties = [this](qrd::TQRepDesigner* sender, QObject* element, bool& changed) {
         QRepDesigner1EditProperties(sender, element, changed);
     };
+    QRepDesigner1->OnStatusText = [this](const QString& text) { StatusLine->showMessage(text, 8000); };
     connect(QRepDesigner1, &qrd::TQRepDesigner::StateChanged, this, [this](unsigned state) {
         if (TDesignState(state) == TDesignState::Select) normalButton_->setChecked(true);
     });
@@ -233,6 +234,7 @@ TRepFormDB::~TRepFormDB()
     QRepDesigner1->OnSelectionChanged = nullptr;
     QRepDesigner1->OnShowInfo = nullptr;
     QRepDesigner1->OnEditProperties = nullptr;
+    QRepDesigner1->OnStatusText = nullptr;
     if (RepFormDB == this) RepFormDB = nullptr;
 }
 

@@ -321,17 +321,25 @@ void TDesignSurface::mouseMoveEvent(QMouseEvent* event)
 
 void TDesignSurface::finishMove()
 {
-    // An element dropped over another band goes into that band, where it shows.
+    // An element dropped over another band goes into that band, where it shows; one dropped outside
+    // every band goes back where it was.
+    bool outside = false;
     for (auto& [element, start] : startRects_) {
         if (!element || BlockChange(element) || !element->ParentBand()) continue;
         const QRect box = designer_.ElementRect(element);
         TQRCustomBand* target = designer_.BandAt(box.center());
-        if (!target || target == element->ParentBand()) continue;
+        if (!target) {
+            element->SetBounds(start.left(), start.top(), start.width(), start.height());
+            outside = true;
+            continue;
+        }
+        if (target == element->ParentBand()) continue;
         const QPoint origin = designer_.BandRect(target).topLeft();
         const QRect inTarget = box.translated(-origin);
         element->SetParent(target);
         element->SetBounds(inTarget.left(), inTarget.top(), inTarget.width(), inTarget.height());
     }
+    if (outside) designer_.TellOutsideBands();
 }
 
 void TDesignSurface::mouseReleaseEvent(QMouseEvent* event)
