@@ -367,4 +367,56 @@ TEST(LayoutFilePageElements, GoIntoTheBandUnderThemOrTheFileIsRefused)
     }
 }
 
+// Where the surface shows a band's name: the box of its pixels (drawn in pure red for the test).
+QRect namePixels(const QImage& image, const QRect& area)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 140 && c.green() < 110 && c.blue() < 110) found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+TEST_F(SurfaceTest, BandNamesAreSmallAtTheZoomAndHideNoElement)
+{
+    designer.BandNameFont.SetColor(clRed);
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(80);
+    const struct {
+        int zoom;
+        int corners; // corners of the band taken by elements: bottom right, top right, bottom left, top left
+        bool shown;
+    } cases[] = {
+        {100, 0, true}, {100, 1, true}, {100, 3, true}, {100, 4, false},
+        {50, 0, true},  {50, 2, true},  {25, 0, false}, // a name smaller than 4 pixels is left out
+    };
+    for (const auto& c : cases) {
+        while (band->ControlCount() > 0)
+            delete band->Controls(0);
+        report.SetZoom(c.zoom);
+        designer.RedrawSelection();
+        const QRect box = designer.BandRect(band);
+        for (int i = 0; i < c.corners; ++i) {
+            // Transparent labels, so that a name under them would show through.
+            auto* label = new TQRDesignLabel(band);
+            label->setObjectName(QStringLiteral("Esquina%1").arg(i));
+            label->SetCaption(QString());
+            const int w = box.width() / 3, h = box.height() / 3;
+            label->SetBounds(i < 2 ? box.width() - w : 0, i % 2 == 0 ? box.height() - h : 0, w, h);
+        }
+        designer.RedrawSelection();
+        const QImage image = surface->grab().toImage();
+        const QRect name = namePixels(image, box);
+        EXPECT_EQ(!name.isEmpty(), c.shown) << c.zoom << " " << c.corners;
+        if (!name.isEmpty()) {
+            EXPECT_LE(name.height(), (TDesignSurface::BandNameHeight * c.zoom + 99) / 100 + 1) << c.zoom;
+            EXPECT_TRUE(box.contains(name)) << c.zoom << " " << c.corners;
+        }
+        for (TQRPrintable* e : band->ControlList())
+            EXPECT_FALSE(designer.ElementRect(e).intersects(name)) << c.zoom << " " << c.corners;
+    }
+}
+
 } // namespace
