@@ -261,6 +261,7 @@ void TRepFormDB::buildActions()
         QAction* action =
             vcl::MakeAction(this, {QString::fromLatin1(row.name), QString::fromUtf8(row.caption),
                                    row.hint ? QString::fromUtf8(row.hint) : QString()});
+        action->setIcon(qrd::CommandIcon(row.command));
         QRepDesigner1->BindAction(row.command, action);
         commands_[row.command] = action;
     }
@@ -275,20 +276,29 @@ void TRepFormDB::buildToolBar()
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setMovable(false);
     main_->addToolBar(Qt::TopToolBarArea, ToolBar);
-    auto button = [this](const char* name, const char* text, const char* hint, auto handler) {
+    // Pictures only, as the main window's tool bar; the texts stay for tool tips and accessibility.
+    ToolBar->setIconSize(QSize(24, 24));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto button = [this](const char* name, const char* text, const char* hint, qrd::TToolGlyph glyph,
+                         auto handler) {
         QAction* action = vcl::MakeAction(
             this, {QString::fromLatin1(name), QString::fromUtf8(text), QString::fromUtf8(hint)});
+        action->setIcon(qrd::ToolIcon(glyph));
         connect(action, &QAction::triggered, this, handler);
         ToolBar->addAction(action);
         return action;
     };
-    button("NewSpeedButton", "Nuevo", "Crear un nuevo reporte", &TRepFormDB::NewMIClick);
-    button("LoadSpeedButton", "Abrir", "Abrir un reporte", &TRepFormDB::LoadSpeedButtonClick);
-    button("SaveSpeedButton", "Grabar", "Grabar reporte actual", &TRepFormDB::SaveSpeedButtonClick);
+    button("NewSpeedButton", "Nuevo", "Crear un nuevo reporte", qrd::TToolGlyph::New,
+           &TRepFormDB::NewMIClick);
+    button("LoadSpeedButton", "Abrir", "Abrir un reporte", qrd::TToolGlyph::Open,
+           &TRepFormDB::LoadSpeedButtonClick);
+    button("SaveSpeedButton", "Grabar", "Grabar reporte actual", qrd::TToolGlyph::Save,
+           &TRepFormDB::SaveSpeedButtonClick);
     ToolBar->addSeparator();
-    button("PreviewSpeedButton", "Presentación", "Presentación preeliminar",
+    button("PreviewSpeedButton", "Presentación", "Presentación preeliminar", qrd::TToolGlyph::Preview,
            &TRepFormDB::PreviewSpeedButtonClick);
-    button("PrintSpeedButton", "Imprimir", "Imprimir reporte", &TRepFormDB::PrintSpeedButtonClick);
+    button("PrintSpeedButton", "Imprimir", "Imprimir reporte", qrd::TToolGlyph::Print,
+           &TRepFormDB::PrintSpeedButtonClick);
     ToolBar->addSeparator();
     for (TDesignCommand command : {TDesignCommand::Cut, TDesignCommand::Copy, TDesignCommand::Paste}) {
         ToolBar->addAction(commands_[command]);
@@ -305,13 +315,17 @@ void TRepFormDB::buildToolBar()
     SBPropSaveReport->setObjectName(QStringLiteral("SBPropSaveReport"));
     SBPropSaveReport->setText(QStringLiteral("Propiedades"));
     SBPropSaveReport->setToolTip(QStringLiteral("Propiedades Guardar Reporte"));
+    SBPropSaveReport->setIcon(qrd::ToolIcon(qrd::TToolGlyph::ExportSettings));
+    SBPropSaveReport->setIconSize(ToolBar->iconSize());
+    SBPropSaveReport->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->addWidget(SBPropSaveReport);
     // SBPropSaveReportClick: the dialog changes the global settings in place; nothing of it is kept.
     connect(SBPropSaveReport, &QToolButton::clicked, this, [this] {
         auto dialog = std::make_unique<TfrmProperties>(*JxQRFilters, this);
         dialog->ShowModal();
     });
-    button("SpeedButton7", "Salir", "Salir del diseñador de reportes", &TRepFormDB::ExitMIClick);
+    button("SpeedButton7", "Salir", "Salir del diseñador de reportes", qrd::TToolGlyph::Exit,
+           &TRepFormDB::ExitMIClick);
 }
 
 void TRepFormDB::buildPropertyPanel()

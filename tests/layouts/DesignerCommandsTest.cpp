@@ -14,6 +14,8 @@
 #include <QPrinterInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,66 @@ TEST_F(DesignerCommandsTest, TheSaveDialogStartsWithTheLayoutsFolderAndName)
     form->SaveAsMIClick();
     ASSERT_EQ(proposals.size(), 1);
     EXPECT_EQ(proposals[0], saveAs);
+}
+
+TEST_F(DesignerCommandsTest, TheToolBarShowsPicturesWithTheirHints)
+{
+    form->resize(1200, 800);
+    form->show();
+    const struct {
+        const char* name;
+        const char* hint;
+    } buttons[] = {
+        {"NewSpeedButton", "Crear un nuevo reporte"},
+        {"LoadSpeedButton", "Abrir un reporte"},
+        {"SaveSpeedButton", "Grabar reporte actual"},
+        {"PreviewSpeedButton", "Presentación preeliminar"},
+        {"PrintSpeedButton", "Imprimir reporte"},
+        {"Cut1", "Cortar al portapapeles"},
+        {"Copy1", "Copiar al portapapeles"},
+        {"Paste1", "Pegar desde el portapapeles"},
+        {"SendToBack1", "Enviar elemento hacia atrás"},
+        {"BringToFront1", "Traer elemento al frente"},
+        {"AlignLeft1", "Alinear bordes izquierdos"},
+        {"CenterHorz1", "Alinear horizontalmente al centro"},
+        {"BandCenterHorz1", "Centrar horizontalmente"},
+        {"SpaceHorz1", "Espacios iguales horizontalmente"},
+        {"AlignRight1", "Alinear bordes derechos"},
+        {"AlignTop1", "Alinear bordes superiores"},
+        {"CenterVert1", "Alinear verticalmente al centro"},
+        {"BandCenterVert1", "Centrar verticalmente"},
+        {"SpaceVert1", "Espacios iguales verticalmente"},
+        {"AlignBottom1", "Alinear bordes inferiores"},
+        {"SBPropSaveReport", "Propiedades Guardar Reporte"},
+        {"SpeedButton7", "Salir del diseñador de reportes"},
+    };
+    std::vector<QImage> pictures;
+    for (const auto& b : buttons) {
+        QToolButton* button = nullptr;
+        if (auto* action = form->findChild<QAction*>(QLatin1String(b.name)))
+            button = qobject_cast<QToolButton*>(form->ToolBar->widgetForAction(action));
+        else
+            button = form->findChild<QToolButton*>(QLatin1String(b.name));
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->toolTip(), QString::fromUtf8(b.hint)) << b.name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << b.name;
+        ASSERT_FALSE(button->icon().isNull()) << b.name;
+        const QImage picture = button->icon().pixmap(24, 24).toImage();
+        // A picture, not a blank: it has ink.
+        int ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qAlpha(picture.pixel(x, y)) > 128;
+        EXPECT_GT(ink, 30) << b.name;
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_NE(pictures[i], picture) << b.name << " looks like " << buttons[i].name;
+        pictures.push_back(picture);
+    }
+    // No button of the bar shows a text in place of a picture.
+    for (QToolButton* button : form->ToolBar->findChildren<QToolButton*>())
+        if (button->isVisible() && button->defaultAction() && !button->defaultAction()->isSeparator())
+            EXPECT_FALSE(button->icon().isNull()) << button->defaultAction()->objectName().toStdString();
+    if (qEnvironmentVariableIsSet("NUVREL_GRAB")) form->grab().save(qEnvironmentVariable("NUVREL_GRAB"));
 }
 
 } // namespace
