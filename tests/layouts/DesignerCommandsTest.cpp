@@ -1,8 +1,11 @@
 // The designer window's commands as its user meets them, offscreen: copy, cut and paste by their keys,
-// the page and printer set-up keeping its choice, and where the save dialog starts.
+// the page and printer set-up keeping its choice, where the save dialog starts, the tool bar's
+// pictures, and the colours of a layout in the preview, the print and the files saved from it.
 
 #include "layouts/Reportdb.h"
 
+#include "filters/JxQrPdf.h"
+#include "filters/JxQrPictures.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -10,8 +13,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -290,6 +297,114 @@ TEST_F(DesignerCommandsTest, TheToolBarShowsPicturesWithTheirHints)
         if (button->isVisible() && button->defaultAction() && !button->defaultAction()->isSeparator())
             EXPECT_FALSE(button->icon().isNull()) << button->defaultAction()->objectName().toStdString();
     if (qEnvironmentVariableIsSet("NUVREL_GRAB")) form->grab().save(qEnvironmentVariable("NUVREL_GRAB"));
+}
+
+// Whether a page drawn at some pixels per inch has a colour near ink in an area of it (tenths of a
+// millimetre from the paper's corner).
+bool hasInk(const QImage& page, double perInch, const QRectF& units, const QColor& ink)
+{
+    const double scale = perInch / 254;
+    const QRect area(int(units.left() * scale), int(units.top() * scale), int(units.width() * scale),
+                     int(units.height() * scale));
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
+                    std::abs(c.blue() - ink.blue()) <
+                60)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(DesignerCommandsTest, ColoursReachThePreviewThePrintAndThePictureFiles)
+{
+    ClearReportForm(form.get(), true);
+    auto* band = new TQRDesignBand(form->QuickReport, rbTitle);
+    band->setObjectName(QStringLiteral("Titulo"));
+    band->SetLength(500);
+    auto* label = new TQRDesignLabel(band);
+    label->setObjectName(QStringLiteral("Aviso"));
+    label->SetCaption(QStringLiteral("Rojo sobre amarillo"));
+    label->SetAutoSize(false);
+    label->SetFont(TFont(QStringLiteral("Arial"), 20, fsBold, clRed));
+    label->SetColor(clYellow);
+    label->SetTransparent(false);
+    label->SetSize(100, 50, 1000, 150);
+    auto* shape = new TQRDesignShape(band);
+    shape->setObjectName(QStringLiteral("Caja"));
+    shape->SetShape(qrsRectangle);
+    shape->Brush() = TBrush{clGreen, bsSolid};
+    shape->Pen() = TPen{clBlue, 4, psSolid, 4};
+    shape->SetSize(1200, 50, 500, 400);
+    const QString file = dir.filePath(QStringLiteral("colores.QR2"));
+    saveAs = file;
+    form->SaveSpeedButtonClick();
+    TRepFormDB reopened;
+    openName = file;
+    reopened.LoadSpeedButtonClick();
+    TDesignQuickReport& report = *reopened.QuickReport;
+
+    // Margins of 10 mm: the band starts 100 from the paper's top left corner.
+    const QRectF labelBox(200, 150, 1000, 150), shapeBox(1300, 150, 500, 400);
+    const QRectF shapeInside = shapeBox.adjusted(40, 40, -40, -40);
+    auto check = [&](const QImage& page, double perInch, const char* where) {
+        ASSERT_FALSE(page.isNull()) << where;
+        EXPECT_TRUE(hasInk(page, perInch, labelBox, QColor(255, 255, 0)))
+            << where << ": the label's background";
+        EXPECT_TRUE(hasInk(page, perInch, labelBox, QColor(255, 0, 0))) << where << ": the label's text";
+        EXPECT_TRUE(hasInk(page, perInch, shapeInside, QColor(0, 128, 0))) << where << ": the brush";
+        EXPECT_FALSE(hasInk(page, perInch, shapeInside, QColor(255, 255, 255)))
+            << where << ": the brush fills";
+        EXPECT_TRUE(hasInk(page, perInch, shapeBox, QColor(0, 0, 255))) << where << ": the pen";
+    };
+
+    // The preview shows the pages as they were generated.
+    ASSERT_TRUE(report.PreparePrint());
+    QImage preview(int(report.QRPrinter()->PaperWidth() / 254 * 72),
+                   int(report.QRPrinter()->PaperLength() / 254 * 72), QImage::Format_RGB32);
+    preview.fill(Qt::white);
+    {
+        QPainter painter(&preview);
+        report.QRPrinter()->SetPageNumber(1);
+        report.QRPrinter()->PaintPage(painter, 72.0 / 254);
+    }
+    check(preview, 72, "preview");
+
+    // Printed (to a PDF printer here), drawn back by poppler.
+    const QString pdf = dir.filePath(QStringLiteral("impreso.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        report.PrintPages(printer);
+    }
+    report.DonePrint();
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), pdf, dir.filePath(QStringLiteral("impreso"))});
+    ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+    check(QImage(dir.filePath(QStringLiteral("impreso.png"))), 72, "print");
+
+    // The picture files are the pages as drawn.
+    {
+        TJxQRBMPFilter bmp(dir.filePath(QStringLiteral("colores.bmp")));
+        report.ExportToFilter(&bmp);
+        check(QImage(bmp.PageFileName()), 96, "BMP");
+    }
+    // The document writers receive the texts: the text's colour reaches the saved PDF.
+    const QString saved = dir.filePath(QStringLiteral("colores.pdf"));
+    {
+        TJxQRPDFFilter filter(saved);
+        report.ExportToFilter(&filter);
+    }
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                    QStringLiteral("-singlefile"), saved, dir.filePath(QStringLiteral("colores"))});
+    ASSERT_TRUE(pdftoppm.waitForFinished(60000));
+    EXPECT_TRUE(
+        hasInk(QImage(dir.filePath(QStringLiteral("colores.png"))), 72, labelBox, QColor(255, 0, 0)));
 }
 
 } // namespace
