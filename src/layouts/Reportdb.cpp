@@ -4,6 +4,7 @@
 #include "filters/PropRepor.h"
 #include "platform/designer/ElementGlyphs.h"
 #include "platform/vcl/ActnList.h"
+#include "platform/vcl/Config.h"
 #include "platform/vcl/Dialogs.h"
 
 #include <QAction>
@@ -20,9 +21,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
@@ -129,17 +129,8 @@ void setPopupMenu(QToolBar* bar, std::initializer_list<QAction*> items)
                      [bar, menu](const QPoint& at) { menu->popup(bar->mapToGlobal(at)); });
 }
 
-QString defaultPrinterSetup()
-{
-    QPrinter printer;
-    QPrintDialog dialog(&printer);
-    dialog.exec();
-    return QPrinterInfo::defaultPrinterName();
-}
-
 } // namespace
 
-std::function<QString()> TRepFormDB::PrinterSetupDialog = defaultPrinterSetup;
 std::function<QStringList()> TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
 
 void layouts::CrearFiltrosDelMotor(QObject* owner)
@@ -231,6 +222,7 @@ TRepFormDB::TRepFormDB(QWidget* owner) : TForm(owner)
     QRepDesigner1->OnEditProperties = [this](qrd::TQRepDesigner* sender, QObject* element, bool& changed) {
         QRepDesigner1EditProperties(sender, element, changed);
     };
+    QRepDesigner1->OnStatusText = [this](const QString& text) { StatusLine->showMessage(text, 8000); };
     connect(QRepDesigner1, &qrd::TQRepDesigner::StateChanged, this, [this](unsigned state) {
         if (TDesignState(state) == TDesignState::Select) normalButton_->setChecked(true);
     });
@@ -247,6 +239,7 @@ TRepFormDB::~TRepFormDB()
     QRepDesigner1->OnSelectionChanged = nullptr;
     QRepDesigner1->OnShowInfo = nullptr;
     QRepDesigner1->OnEditProperties = nullptr;
+    QRepDesigner1->OnStatusText = nullptr;
     if (RepFormDB == this) RepFormDB = nullptr;
 }
 
@@ -273,6 +266,7 @@ void TRepFormDB::buildActions()
         QAction* action =
             vcl::MakeAction(this, {QString::fromLatin1(row.name), QString::fromUtf8(row.caption),
                                    row.hint ? QString::fromUtf8(row.hint) : QString()});
+        action->setIcon(qrd::CommandIcon(row.command));
         QRepDesigner1->BindAction(row.command, action);
         commands_[row.command] = action;
     }
@@ -287,20 +281,29 @@ void TRepFormDB::buildToolBar()
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
     ToolBar->setMovable(false);
     main_->addToolBar(Qt::TopToolBarArea, ToolBar);
-    auto button = [this](const char* name, const char* text, const char* hint, auto handler) {
+    // Pictures only, as the main window's tool bar; the texts stay for tool tips and accessibility.
+    ToolBar->setIconSize(QSize(24, 24));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto button = [this](const char* name, const char* text, const char* hint, qrd::TToolGlyph glyph,
+                         auto handler) {
         QAction* action = vcl::MakeAction(
             this, {QString::fromLatin1(name), QString::fromUtf8(text), QString::fromUtf8(hint)});
+        action->setIcon(qrd::ToolIcon(glyph));
         connect(action, &QAction::triggered, this, handler);
         ToolBar->addAction(action);
         return action;
     };
-    button("NewSpeedButton", "Nuevo", "Crear un nuevo reporte", &TRepFormDB::NewMIClick);
-    button("LoadSpeedButton", "Abrir", "Abrir un reporte", &TRepFormDB::LoadSpeedButtonClick);
-    button("SaveSpeedButton", "Grabar", "Grabar reporte actual", &TRepFormDB::SaveSpeedButtonClick);
+    button("NewSpeedButton", "Nuevo", "Crear un nuevo reporte", qrd::TToolGlyph::New,
+           &TRepFormDB::NewMIClick);
+    button("LoadSpeedButton", "Abrir", "Abrir un reporte", qrd::TToolGlyph::Open,
+           &TRepFormDB::LoadSpeedButtonClick);
+    button("SaveSpeedButton", "Grabar", "Grabar reporte actual", qrd::TToolGlyph::Save,
+           &TRepFormDB::SaveSpeedButtonClick);
     ToolBar->addSeparator();
-    button("PreviewSpeedButton", "Presentación", "Presentación preeliminar",
+    button("PreviewSpeedButton", "Presentación", "Presentación preeliminar", qrd::TToolGlyph::Preview,
            &TRepFormDB::PreviewSpeedButtonClick);
-    button("PrintSpeedButton", "Imprimir", "Imprimir reporte", &TRepFormDB::PrintSpeedButtonClick);
+    button("PrintSpeedButton", "Imprimir", "Imprimir reporte", qrd::TToolGlyph::Print,
+           &TRepFormDB::PrintSpeedButtonClick);
     ToolBar->addSeparator();
     for (TDesignCommand command : {TDesignCommand::Cut, TDesignCommand::Copy, TDesignCommand::Paste}) {
         ToolBar->addAction(commands_[command]);
@@ -317,13 +320,17 @@ void TRepFormDB::buildToolBar()
     SBPropSaveReport->setObjectName(QStringLiteral("SBPropSaveReport"));
     SBPropSaveReport->setText(QStringLiteral("Propiedades"));
     SBPropSaveReport->setToolTip(QStringLiteral("Propiedades Guardar Reporte"));
+    SBPropSaveReport->setIcon(qrd::ToolIcon(qrd::TToolGlyph::ExportSettings));
+    SBPropSaveReport->setIconSize(ToolBar->iconSize());
+    SBPropSaveReport->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar->addWidget(SBPropSaveReport);
     // SBPropSaveReportClick: the dialog changes the global settings in place; nothing of it is kept.
     connect(SBPropSaveReport, &QToolButton::clicked, this, [this] {
         auto dialog = std::make_unique<TfrmProperties>(*JxQRFilters, this);
         dialog->ShowModal();
     });
-    button("SpeedButton7", "Salir", "Salir del diseñador de reportes", &TRepFormDB::ExitMIClick);
+    button("SpeedButton7", "Salir", "Salir del diseñador de reportes", qrd::TToolGlyph::Exit,
+           &TRepFormDB::ExitMIClick);
 }
 
 void TRepFormDB::buildPropertyPanel()
@@ -658,7 +665,7 @@ void TRepFormDB::FormCreate()
     FHistory = new QStringList;
     TypeLabel->clear();
     OpenDialog1->InitialDir = programFolder();
-    SaveDialog1->FileName = QDir(programFolder()).filePath(QString());
+    SaveDialog1->FileName = SaveProposal();
     Scrollbox1->horizontalScrollBar()->setValue(0);
     NameLabel->clear();
     XPosLabel->clear();
@@ -757,6 +764,7 @@ bool TRepFormDB::saveLayout(bool askName)
         QRepDesigner1->SaveReport(FFileName);
         return true;
     }
+    SaveDialog1->FileName = SaveProposal();
     if (!SaveDialog1->Execute()) return false;
     QString name = SaveDialog1->FileName;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".QR2");
@@ -764,6 +772,16 @@ bool TRepFormDB::saveLayout(bool askName)
     QRepDesigner1->SaveReport(FFileName);
     setWindowTitle(FFileName);
     return true;
+}
+
+QString TRepFormDB::SaveProposal() const
+{
+    if (!FFileName.isEmpty()) return QFileInfo(FFileName).absoluteFilePath();
+    // A new layout: named after its title (else the report's name), in the configuration folder.
+    QString name = QuickReport->ReportTitle().trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    if (name.isEmpty()) name = QuickReport->objectName();
+    return QDir(vcl::ConfigFolder()).filePath(name + QStringLiteral(".QR2"));
 }
 
 void TRepFormDB::SaveSpeedButtonClick()
@@ -818,10 +836,9 @@ void TRepFormDB::PrintSpeedButtonClick()
 
 void TRepFormDB::PrinterSetupMIClick()
 {
-    const QString device = PrinterSetupDialog ? PrinterSetupDialog() : QString();
-    const QStringList printers = PrinterNames ? PrinterNames() : QStringList();
-    const qsizetype index = printers.indexOf(device);
-    if (index >= 0) QuickReport->PrinterSettings().PrinterIndex = int(index);
+    // The choice is the report's: its next preview and print use it, and the layout file keeps it.
+    if (qrd::EditPrinterSetup(QuickReport, PrinterNames ? PrinterNames() : QStringList()))
+        QRepDesigner1->SetModified(true);
 }
 
 void TRepFormDB::QuickReportBeforePrint(TCustomQuickRep* sender, bool&)

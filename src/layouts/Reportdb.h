@@ -76,6 +76,9 @@ public:
     const QString& FileName() const { return FFileName; }
     const QStringList& History() const { return *FHistory; }
     const QString& SavedHelpFile() const { return FSavedHelpFile; }
+    // What the save dialog proposes: the file being edited, else a file of the configuration folder
+    // named after the layout.
+    QString SaveProposal() const;
 
     // Handlers.
     void FormCreate();
@@ -127,9 +130,7 @@ public:
     // The status line's text of a position: pixels and centimetres at 96 per inch.
     static QString PositionText(int pixels);
 
-    // Seams of the printer set-up: the dialog (it answers the chosen printer's name) and the list of
-    // the system's printers.
-    static std::function<QString()> PrinterSetupDialog;
+    // The system's printers, as the printer set-up lists them (a seam for tests).
     static std::function<QStringList()> PrinterNames;
 
     void done(int result) override;

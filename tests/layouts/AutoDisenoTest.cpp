@@ -1,5 +1,6 @@
 // The automatic layout of a statement over the demo database's main connection "DBNuvrel": its
-// bands, the geometry of its fields and captions, and the failures that leave nothing behind.
+// bands, the geometry of its fields and captions, and the failures that leave nothing behind; the
+// report expert of "Nuevo", whose failing statement leaves the layout as it was.
 
 #include "layouts/AutoDiseno.h"
 #include "layouts/Reportdb.h"
@@ -9,8 +10,13 @@
 #include "platform/designer/DesignSurface.h"
 #include "platform/report/QRPrev.h"
 #include "platform/report/QRPrntr.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Exception.h"
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -187,6 +193,60 @@ TEST_F(AutoDiseno, FailuresRaiseBeforeAnythingIsKept)
     }
     // A "?" inside a string is text, not a parameter.
     EXPECT_NO_THROW(layouts::PVerificarSinParametros("select '?' from bi_emple"));
+}
+
+TEST_F(AutoDiseno, AFailedExpertLeavesTheLayoutAsItWasAndARetryBuildsItOnce)
+{
+    QStringList boxes;
+    vcl::MessageBoxes::SetAnswerer([&](const vcl::MessageRecord& box) {
+        boxes << box.text;
+        return mrOk;
+    });
+    // The user types a statement the server refuses, presses OK, mends it and presses OK again.
+    struct Attempt {
+        QString sql;
+        int bands; // after OK
+        bool closes;
+    };
+    const Attempt attempts[] = {
+        {QStringLiteral("select no_such_column from bi_emple"), 0, false},
+        {QStringLiteral("select nada from ninguna_tabla"), 0, false},
+        {QStringLiteral("select cod_empl, ape_empl from bi_emple"), 4, true},
+    };
+    TRepFormDB ventana;
+    std::vector<int> bands;
+    std::vector<bool> closed;
+    std::vector<QString> titles;
+    qrd::TDesignDialog::SetShowHook([&](qrd::TDesignDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("TitleEdit"))->setText(QStringLiteral("Empleados"));
+        for (const Attempt& a : attempts) {
+            dialog.findChild<QPlainTextEdit*>(QStringLiteral("SqlEdit"))->setPlainText(a.sql);
+            dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            bands.push_back(ventana.QuickReport->BandCount());
+            closed.push_back(dialog.ModalResult() == mrOk);
+            titles.push_back(ventana.QuickReport->ReportTitle());
+            if (dialog.ModalResult() == mrOk) break;
+        }
+        return dialog.ModalResult();
+    });
+    ventana.NewMIClick();
+    qrd::TDesignDialog::SetShowHook({});
+    vcl::MessageBoxes::SetAnswerer({});
+    ASSERT_EQ(bands.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(bands[i], attempts[i].bands) << attempts[i].sql.toStdString();
+        EXPECT_EQ(closed[i], attempts[i].closes) << attempts[i].sql.toStdString();
+    }
+    EXPECT_EQ(titles[0], QString()) << "a failed expert does not touch the report";
+    EXPECT_EQ(boxes.size(), 2) << "each failure is told";
+    TDesignQuickReport& r = *ventana.QuickReport;
+    int titleBands = 0;
+    for (TQRCustomBand* band : r.BandList())
+        titleBands += band->BandType() == rbTitle;
+    EXPECT_EQ(titleBands, 1);
+    ASSERT_EQ(ventana.QRepDesigner1->DataSets().size(), 1u) << "no query of a failed attempt is kept";
+    EXPECT_EQ(r.DataSet(), ventana.QRepDesigner1->DataSets().front());
+    EXPECT_EQ(r.ReportTitle(), QStringLiteral("Empleados"));
 }
 
 } // namespace

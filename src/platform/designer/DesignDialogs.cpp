@@ -4,12 +4,16 @@
 #include "platform/vcl/Dialogs.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -99,6 +103,141 @@ QStringList messageTexts(const TRuntimeMessages& messages, std::initializer_list
     return texts;
 }
 
+// A button that shows a colour and changes it through Qt's colour chooser.
+class TColorButton : public QPushButton
+{
+public:
+    explicit TColorButton(TColor color) : color_(color)
+    {
+        connect(this, &QPushButton::clicked, this, &TColorButton::choose);
+        show();
+    }
+    TColor Color() const { return color_; }
+
+private:
+    void show()
+    {
+        QPixmap swatch(28, 14);
+        swatch.fill(ToQColor(color_));
+        setIcon(QIcon(swatch));
+        setText(ToQColor(color_).name().toUpper());
+    }
+    void choose()
+    {
+        QColorDialog chooser(ToQColor(color_), window());
+        chooser.setObjectName(QStringLiteral("ColorChooser"));
+        chooser.setOption(QColorDialog::DontUseNativeDialog);
+        if (chooser.exec() != QDialog::Accepted || !chooser.selectedColor().isValid()) return;
+        color_ = FromQColor(chooser.selectedColor());
+        show();
+    }
+    TColor color_;
+};
+
+// A button that shows a font (face, size and style; its colour is a row of its own) and changes it
+// through Qt's font chooser.
+class TFontButton : public QPushButton
+{
+public:
+    explicit TFontButton(const TFont& font) : font_(font)
+    {
+        connect(this, &QPushButton::clicked, this, &TFontButton::choose);
+        show();
+    }
+    const TFont& Font() const { return font_; }
+
+private:
+    void show()
+    {
+        QStringList words{font_.Name(), QString::number(font_.Size())};
+        if (font_.HasStyle(fsBold)) words << QStringLiteral("negrita");
+        if (font_.HasStyle(fsItalic)) words << QStringLiteral("itálica");
+        if (font_.HasStyle(fsUnderline)) words << QStringLiteral("subrayada");
+        if (font_.HasStyle(fsStrikeOut)) words << QStringLiteral("tachada");
+        setText(words.join(u' '));
+    }
+    void choose()
+    {
+        // The chooser lists the faces there are: it shows the one the layout's face stands for.
+        QFont shown = font_.ToQFont();
+        shown.setFamily(QFontInfo(shown).family());
+        QFontDialog chooser(shown, window());
+        chooser.setObjectName(QStringLiteral("FontChooser"));
+        chooser.setOption(QFontDialog::DontUseNativeDialog);
+        if (chooser.exec() != QDialog::Accepted) return;
+        const QFont chosen = chooser.selectedFont();
+        // The face a layout names (Arial) stays when the chooser answers the face it stands for.
+        if (chosen.family() != shown.family()) font_.SetName(chosen.family());
+        if (chosen.pointSize() > 0) font_.SetSize(chosen.pointSize());
+        font_.SetStyle((chosen.bold() ? fsBold : 0u) | (chosen.italic() ? fsItalic : 0u) |
+                       (chosen.underline() ? fsUnderline : 0u) | (chosen.strikeOut() ? fsStrikeOut : 0u));
+        show();
+    }
+    TFont font_;
+};
+
+using ApplySteps = std::vector<std::function<void()>>;
+
+// An element's background: its colour and whether it has one at all.
+void backgroundRows(TRowsDialog& dialog, TQRPrintable* element, ApplySteps& apply)
+{
+    auto* color =
+        dialog.Row("ColorButton", QStringLiteral("Color de fondo"), new TColorButton(element->Color()));
+    QCheckBox* transparent =
+        dialog.Flag("TransparentCheck", QStringLiteral("Transparente"), element->Transparent());
+    apply.push_back([=] {
+        element->SetColor(color->Color());
+        element->SetTransparent(transparent->isChecked());
+    });
+}
+
+// A text element's font and font colour.
+void fontRows(TRowsDialog& dialog, TQRCustomLabel* text, ApplySteps& apply)
+{
+    auto* font = dialog.Row("FontButton", QStringLiteral("Fuente"), new TFontButton(text->Font()));
+    auto* color = dialog.Row("FontColorButton", QStringLiteral("Color de la fuente"),
+                             new TColorButton(text->Font().Color()));
+    apply.push_back([=] {
+        TFont chosen = font->Font();
+        chosen.SetColor(color->Color());
+        text->SetFont(chosen);
+    });
+}
+
+// A shape's pen: colour, width and style, in the order of the pen styles.
+void penRows(TRowsDialog& dialog, const TRuntimeMessages& m, TQRShape* shape, ApplySteps& apply)
+{
+    auto* color = dialog.Row("PenColorButton", QStringLiteral("Color de la línea"),
+                             new TColorButton(shape->Pen().Color));
+    QSpinBox* width = dialog.Number("PenWidthEdit", QStringLiteral("Grosor"), shape->Pen().Width, 0, 50);
+    QComboBox* style =
+        dialog.Choice("PenStyleCombo", QStringLiteral("Estilo de la línea"),
+                      messageTexts(m, {"PenStyleSolid", "PenStyleDashed", "PenStyleDot", "PenStyleDashDot",
+                                       "PenStyleDashDotDot", "PenStyleHiddenMark", "PenStyleInsideFrame"}),
+                      int(shape->Pen().Style));
+    apply.push_back([=] {
+        shape->Pen().Color = color->Color();
+        shape->Pen().Width = width->value();
+        shape->Pen().Style = TPenStyle(style->currentIndex());
+    });
+}
+
+// A shape's brush: colour and style, in the order of the brush styles.
+void brushRows(TRowsDialog& dialog, const TRuntimeMessages& m, TQRShape* shape, ApplySteps& apply)
+{
+    auto* color = dialog.Row("BrushColorButton", QStringLiteral("Color del relleno"),
+                             new TColorButton(shape->Brush().Color));
+    QComboBox* style = dialog.Choice(
+        "BrushCombo", QStringLiteral("Relleno"),
+        messageTexts(m, {"BrushSolid", "BrushEmpty", "BrushHorLines", "BrushVertLines", "BrushDiagLinesTB",
+                         "BrushDiagLinesBT", "BrushCross", "BrushDiagCross"}),
+        int(shape->Brush().Style));
+    apply.push_back([=] {
+        shape->Brush().Color = color->Color();
+        shape->Brush().Style = TBrushStyle(style->currentIndex());
+    });
+}
+
 const TQRBandType bandTypes[] = {rbColumnHeader, rbDetail,     rbGroupFooter, rbGroupHeader,
                                  rbPageHeader,   rbPageFooter, rbSummary,     rbTitle};
 
@@ -173,12 +312,10 @@ bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
                                         designer->MinElementWidth, 5000);
         QSpinBox* height = dialog.Number("HeightEdit", QStringLiteral("Alto"), element->Height(),
                                          designer->MinElementHeight, 5000);
-        QCheckBox* transparent =
-            dialog.Flag("TransparentCheck", QStringLiteral("Transparente"), element->Transparent());
-        apply.push_back([=] {
-            element->SetBounds(left->value(), top->value(), width->value(), height->value());
-            element->SetTransparent(transparent->isChecked());
-        });
+        apply.push_back(
+            [=] { element->SetBounds(left->value(), top->value(), width->value(), height->value()); });
+        // A shape fills itself with its brush.
+        if (!qobject_cast<TQRShape*>(element)) backgroundRows(dialog, element, apply);
     }
     if (auto* label = qobject_cast<TQRLabel*>(object)) {
         QLineEdit* caption = dialog.Text("CaptionEdit", QStringLiteral("Texto"), label->Caption());
@@ -227,6 +364,7 @@ bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
             text->SetWordWrap(wrap->isChecked());
             text->SetAutoStretch(stretch->isChecked());
         });
+        fontRows(dialog, text, apply);
     }
     if (auto* rich = qobject_cast<TQRRichText*>(object)) {
         auto* lines =
@@ -272,17 +410,9 @@ bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
             messageTexts(m, {"ShapeRectangle", "ShapeCircle", "ShapeVerticalLine", "ShapeHorizontalLine",
                              "ShapeTopBottomLines", "ShapeLeftRightLines"}),
             int(shape->Shape()));
-        QSpinBox* pen = dialog.Number("PenWidthEdit", QStringLiteral("Grosor"), shape->Pen().Width, 0, 50);
-        QComboBox* brush = dialog.Choice(
-            "BrushCombo", QStringLiteral("Relleno"),
-            messageTexts(m, {"BrushSolid", "BrushEmpty", "BrushHorLines", "BrushVertLines",
-                             "BrushDiagLinesTB", "BrushDiagLinesBT", "BrushCross", "BrushDiagCross"}),
-            int(shape->Brush().Style));
-        apply.push_back([=] {
-            shape->SetShape(TQRShapeType(kind->currentIndex()));
-            shape->Pen().Width = pen->value();
-            shape->Brush().Style = TBrushStyle(brush->currentIndex());
-        });
+        apply.push_back([=] { shape->SetShape(TQRShapeType(kind->currentIndex())); });
+        penRows(dialog, m, shape, apply);
+        brushRows(dialog, m, shape, apply);
     }
     if (auto* image = qobject_cast<TQRDBImage*>(object)) {
         QCheckBox* stretch = dialog.Flag("StretchCheck", QStringLiteral("Estirar"), image->Stretch());
@@ -379,10 +509,14 @@ bool editImage(TQRepDesigner* designer, QWidget* owner, QObject* object)
 
 const TQRPaperSize papers[] = {A4, A3, A5, B5, Letter, Legal, Executive};
 
-bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
+// The paper and orientation rows of the report options and of the printer set-up.
+struct PaperRows {
+    QComboBox* Size;
+    QComboBox* Orientation;
+};
+
+PaperRows paperRows(TRowsDialog& dialog, const TQRPage& page)
 {
-    TRowsDialog dialog(nullptr, QStringLiteral("Opciones del reporte"));
-    TQRPage& page = report->Page();
     int paper = 0;
     for (int i = 0; i < 7; ++i)
         if (papers[i] == page.PaperSize()) paper = i;
@@ -391,9 +525,29 @@ bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
                                      QStringLiteral("B5"), QStringLiteral("Carta"), QStringLiteral("Oficio"),
                                      QStringLiteral("Ejecutivo")},
                                     paper);
+    // A paper of the layout's own size stays unless another is chosen.
+    if (page.PaperSize() == Custom) {
+        size->addItem(QStringLiteral("Personalizado"));
+        size->setCurrentIndex(size->count() - 1);
+    }
     QComboBox* orientation =
         dialog.Choice("OrientationCombo", QStringLiteral("Orientación"),
                       {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, int(page.Orientation()));
+    return {size, orientation};
+}
+
+void applyPaper(const PaperRows& rows, TQRPage& page)
+{
+    if (rows.Size->currentIndex() < int(std::size(papers)))
+        page.SetPaperSize(papers[rows.Size->currentIndex()]);
+    page.SetOrientation(TPrinterOrientation(rows.Orientation->currentIndex()));
+}
+
+bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
+{
+    TRowsDialog dialog(nullptr, QStringLiteral("Opciones del reporte"));
+    TQRPage& page = report->Page();
+    const PaperRows paper = paperRows(dialog, page);
     QDoubleSpinBox* top =
         dialog.Millimetres("TopMarginEdit", QStringLiteral("Margen superior (mm)"), page.TopMargin());
     QDoubleSpinBox* bottom =
@@ -416,8 +570,7 @@ bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
     QCheckBox* empty =
         dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin datos"), report->PrintIfEmpty());
     if (dialog.Run() != mrOk) return false;
-    page.SetPaperSize(papers[size->currentIndex()]);
-    page.SetOrientation(TPrinterOrientation(orientation->currentIndex()));
+    applyPaper(paper, page);
     page.SetTopMargin(top->value() * 10);
     page.SetBottomMargin(bottom->value() * 10);
     page.SetLeftMargin(left->value() * 10);
@@ -543,6 +696,27 @@ bool editDesignerOptions(TCustomQuickRep* report, TQRepDesigner* designer)
     return true;
 }
 
+} // namespace
+
+bool EditPrinterSetup(TCustomQuickRep* report, const QStringList& printers)
+{
+    TRowsDialog dialog(nullptr, QStringLiteral("Configurar impresora"));
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog"));
+    QStringList rows{QStringLiteral("Impresora predeterminada")};
+    rows << printers;
+    const int current = report->PrinterSettings().PrinterIndex;
+    QComboBox* printer = dialog.Choice("PrinterCombo", QStringLiteral("Impresora"), rows,
+                                       current >= 0 && current < printers.size() ? current + 1 : 0);
+    const PaperRows paper = paperRows(dialog, report->Page());
+    if (dialog.Run() != mrOk) return false;
+    report->PrinterSettings().PrinterIndex = printer->currentIndex() - 1;
+    applyPaper(paper, report->Page());
+    return true;
+}
+
+namespace
+{
+
 bool editFrameProperties(TQRepDesigner* designer)
 {
     QList<TQRPrintable*> elements;
@@ -556,15 +730,7 @@ bool editFrameProperties(TQRepDesigner* designer)
     QCheckBox* left = dialog.Flag("LeftCheck", QStringLiteral("Izquierda"), first.DrawLeft);
     QCheckBox* right = dialog.Flag("RightCheck", QStringLiteral("Derecha"), first.DrawRight);
     QSpinBox* width = dialog.Number("WidthEdit", QStringLiteral("Grosor"), first.Width, 1, 50);
-    const TColor colors[] = {clBlack, clGray, clSilver, clRed, clBlue, clGreen, clMaroon, clNavy};
-    QComboBox* color =
-        dialog.Choice("ColorCombo", QStringLiteral("Color"),
-                      {QStringLiteral("Negro"), QStringLiteral("Gris"), QStringLiteral("Plata"),
-                       QStringLiteral("Rojo"), QStringLiteral("Azul"), QStringLiteral("Verde"),
-                       QStringLiteral("Marrón"), QStringLiteral("Azul marino")},
-                      0);
-    for (int i = 0; i < 8; ++i)
-        if (colors[i] == first.Color) color->setCurrentIndex(i);
+    auto* color = dialog.Row("ColorButton", QStringLiteral("Color"), new TColorButton(first.Color));
     if (dialog.Run() != mrOk) return false;
     for (TQRPrintable* e : elements) {
         if (BlockEdit(e)) continue;
@@ -573,7 +739,7 @@ bool editFrameProperties(TQRepDesigner* designer)
         e->Frame().DrawLeft = left->isChecked();
         e->Frame().DrawRight = right->isChecked();
         e->Frame().Width = width->value();
-        e->Frame().Color = colors[color->currentIndex()];
+        e->Frame().Color = color->Color();
     }
     return true;
 }
@@ -704,6 +870,24 @@ void TQRDesignExpertForm::Build()
     const QString title = findChild<QLineEdit*>(QStringLiteral("TitleEdit"))->text();
     const QString sql = findChild<QPlainTextEdit*>(QStringLiteral("SqlEdit"))->toPlainText().trimmed();
     const bool list = findChild<QComboBox*>(QStringLiteral("LayoutCombo"))->currentIndex() == 0;
+    // The query is opened before anything is built: a statement that fails leaves the layout as it was.
+    std::unique_ptr<TLayoutQuery> query;
+    QStringList chosen;
+    if (list && !sql.isEmpty()) {
+        query = std::make_unique<TLayoutQuery>();
+        query->SetName(UniqueName(report, QStringLiteral("Query")));
+        query->SetDatabaseName(QLatin1String(LayoutConnection));
+        query->SetSQL(sql.split(u'\n'));
+        query->Open();
+        query->CreateFields();
+        query->Close();
+        auto* fields = findChild<QListWidget*>(QStringLiteral("FieldList"));
+        for (int i = 0; i < fields->count(); ++i)
+            if (fields->item(i)->checkState() == Qt::Checked) chosen << fields->item(i)->text();
+        if (fields->count() == 0)
+            for (const auto& def : query->FieldDefs())
+                chosen << def.Name;
+    }
     report.SetReportTitle(title);
     auto bandOf = [&](TQRBandType type, const QString& name, int height) {
         auto* band = new TQRDesignBand(&report, type);
@@ -718,21 +902,7 @@ void TQRDesignExpertForm::Build()
     caption->Font() = TFont(QStringLiteral("Arial"), 14, fsBold);
     caption->SetBounds(0, 8, titleBand->Width(), 28);
     caption->SetAlignment(taCenter);
-    if (list && !sql.isEmpty()) {
-        auto query = std::make_unique<TLayoutQuery>();
-        query->SetName(UniqueName(report, QStringLiteral("Query")));
-        query->SetDatabaseName(QLatin1String(LayoutConnection));
-        query->SetSQL(sql.split(u'\n'));
-        query->Open();
-        query->CreateFields();
-        query->Close();
-        QStringList chosen;
-        auto* fields = findChild<QListWidget*>(QStringLiteral("FieldList"));
-        for (int i = 0; i < fields->count(); ++i)
-            if (fields->item(i)->checkState() == Qt::Checked) chosen << fields->item(i)->text();
-        if (fields->count() == 0)
-            for (const auto& def : query->FieldDefs())
-                chosen << def.Name;
+    if (query) {
         TLayoutQuery* q = designer_->AddDataSet(std::move(query));
         report.SetDataSet(q);
         auto* header = bandOf(rbPageHeader, QStringLiteral("Encabezado"), 28);

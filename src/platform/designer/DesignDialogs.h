@@ -54,6 +54,10 @@ struct TDesignRoutines {
     TElementRoutine EditBandProperties;
 };
 
+// The page and printer set-up: the printer (of the given list, or the default one), the paper and the
+// orientation the report prints with next. False when cancelled, and then nothing changes.
+bool EditPrinterSetup(TCustomQuickRep* report, const QStringList& printers);
+
 // The routines in force; the defaults are the dialogs of this unit.
 TDesignRoutines& DesignRoutines();
 TDesignRoutines DefaultDesignRoutines();

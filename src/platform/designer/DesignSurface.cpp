@@ -2,6 +2,7 @@
 
 #include "platform/designer/QRepDesigner.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -85,17 +86,41 @@ void TDesignSurface::paintBand(QPainter& painter, const TQRCustomBand& band)
     painter.fillRect(box, ToQColor(band.Color()));
     painter.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
     painter.drawLine(box.bottomLeft(), box.bottomRight());
-    if (designer_.ShowBandNames) {
-        QFont font = designer_.BandNameFont.ToQFont();
-        painter.setFont(font);
-        painter.setPen(ToQColor(designer_.BandNameFont.Color()));
-        const QString type = designer_.RuntimeMessages.Text(BandTypeKey(band.BandType()));
-        // At the right end of the band, where elements seldom stand.
-        painter.drawText(box.adjusted(2, 0, -4, -1), Qt::AlignRight | Qt::AlignBottom,
-                         band.objectName() + QStringLiteral(" (") + type + QLatin1Char(')'));
-    }
+    if (designer_.ShowBandNames) paintBandName(painter, band, box);
     for (TQRPrintable* element : band.ControlList())
         paintElement(painter, *element);
+}
+
+void TDesignSurface::paintBandName(QPainter& painter, const TQRCustomBand& band, const QRect& box)
+{
+    // Small and at the zoom, so that a page zoomed out is not buried under names.
+    const int height =
+        std::min(designer_.BandNameFont.Height(), BandNameHeight) * designer_.QReport()->Zoom() / 100;
+    if (height < 4) return;
+    QFont font = designer_.BandNameFont.ToQFont();
+    font.setPixelSize(height);
+    const QString type = designer_.RuntimeMessages.Text(BandTypeKey(band.BandType()));
+    const QString text = band.objectName() + QStringLiteral(" (") + type + QLatin1Char(')');
+    const QSize size = QFontMetrics(font).size(Qt::TextSingleLine, text) + QSize(4, 0);
+    const QRect inner = box.adjusted(0, 0, -1, -1);
+    // The first corner no element covers; with every corner taken the name is left out.
+    const QRect corners[] = {
+        QRect(QPoint(inner.right() - size.width(), inner.bottom() - size.height()), size),
+        QRect(QPoint(inner.right() - size.width(), inner.top()), size),
+        QRect(QPoint(inner.left(), inner.bottom() - size.height()), size),
+        QRect(inner.topLeft(), size),
+    };
+    for (const QRect& place : corners) {
+        if (!box.contains(place)) return;
+        const bool covered =
+            std::any_of(band.ControlList().begin(), band.ControlList().end(),
+                        [&](const TQRPrintable* e) { return designer_.ElementRect(e).intersects(place); });
+        if (covered) continue;
+        painter.setFont(font);
+        painter.setPen(ToQColor(designer_.BandNameFont.Color()));
+        painter.drawText(place, Qt::AlignCenter, text);
+        return;
+    }
 }
 
 void TDesignSurface::paintElement(QPainter& painter, const TQRPrintable& element)
@@ -321,17 +346,25 @@ void TDesignSurface::mouseMoveEvent(QMouseEvent* event)
 
 void TDesignSurface::finishMove()
 {
-    // An element dropped over another band goes into that band, where it shows.
+    // An element dropped over another band goes into that band, where it shows; one dropped outside
+    // every band goes back where it was.
+    bool outside = false;
     for (auto& [element, start] : startRects_) {
         if (!element || BlockChange(element) || !element->ParentBand()) continue;
         const QRect box = designer_.ElementRect(element);
         TQRCustomBand* target = designer_.BandAt(box.center());
-        if (!target || target == element->ParentBand()) continue;
+        if (!target) {
+            element->SetBounds(start.left(), start.top(), start.width(), start.height());
+            outside = true;
+            continue;
+        }
+        if (target == element->ParentBand()) continue;
         const QPoint origin = designer_.BandRect(target).topLeft();
         const QRect inTarget = box.translated(-origin);
         element->SetParent(target);
         element->SetBounds(inTarget.left(), inTarget.top(), inTarget.width(), inTarget.height());
     }
+    if (outside) designer_.TellOutsideBands();
 }
 
 void TDesignSurface::mouseReleaseEvent(QMouseEvent* event)

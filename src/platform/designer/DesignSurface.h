@@ -22,6 +22,8 @@ public:
     QSize sizeHint() const override;
     // Size of the selection marks, pixels.
     static constexpr int HandleSize = 5;
+    // The largest height of the band names, pixels at zoom 100.
+    static constexpr int BandNameHeight = 10;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,6 +38,7 @@ private:
     // The edges a handle moves: bits 1 left, 2 top, 4 right, 8 bottom.
     int handleAt(const QPoint& point) const;
     void paintBand(QPainter& painter, const TQRCustomBand& band);
+    void paintBandName(QPainter& painter, const TQRCustomBand& band, const QRect& box);
     void paintElement(QPainter& painter, const TQRPrintable& element);
     void paintHandles(QPainter& painter, const QRect& rect);
     void startMove(const QPoint& point);

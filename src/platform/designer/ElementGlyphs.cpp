@@ -198,26 +198,275 @@ void drawGlyph(QPainter& p, TDesignState state)
     }
 }
 
-QPixmap render(TDesignState state, int size)
+// ---------------------------------------------------------------------------------------------
+// The tool bar's pictures
+
+const QColor Accent(40, 110, 200);
+const QColor Marked(230, 120, 30);
+
+// A sheet of paper with its corner turned.
+void sheet(QPainter& p, const QRectF& r, const QColor& fill = Paper)
 {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(double(size) / Grid, double(size) / Grid);
-    drawGlyph(p, state);
-    return pixmap;
+    const double fold = r.width() * 0.3;
+    QPainterPath path;
+    path.moveTo(r.left(), r.top());
+    path.lineTo(r.right() - fold, r.top());
+    path.lineTo(r.right(), r.top() + fold);
+    path.lineTo(r.right(), r.bottom());
+    path.lineTo(r.left(), r.bottom());
+    path.closeSubpath();
+    pen(p, Ink, 1.1);
+    p.setBrush(fill);
+    p.drawPath(path);
+    p.drawLine(QPointF(r.right() - fold, r.top()), QPointF(r.right() - fold, r.top() + fold));
+    p.drawLine(QPointF(r.right() - fold, r.top() + fold), QPointF(r.right(), r.top() + fold));
+}
+
+void box(QPainter& p, const QRectF& r, const QColor& fill)
+{
+    pen(p, Ink, 1.0);
+    p.setBrush(fill);
+    p.drawRect(r);
+}
+
+// A guide line and bars standing on it: the edge or centre the elements are aligned to.
+void aligned(QPainter& p, bool vertical, double guide, bool centred, bool far)
+{
+    pen(p, Marked, 1.6);
+    if (vertical)
+        p.drawLine(QPointF(guide, 2), QPointF(guide, 22));
+    else
+        p.drawLine(QPointF(2, guide), QPointF(22, guide));
+    const double lengths[] = {14, 9};
+    for (int i = 0; i < 2; ++i) {
+        const double along = 5 + i * 9, length = lengths[i];
+        const double from = centred ? guide - length / 2 : far ? guide - length : guide;
+        box(p, vertical ? QRectF(from, along, length, 6) : QRectF(along, from, 6, length),
+            i == 0 ? BandFill : DataFill);
+    }
+}
+
+// Three boxes with equal gaps and the arrows between them.
+void spaced(QPainter& p, bool horizontal)
+{
+    for (int i = 0; i < 3; ++i) {
+        const double at = 2 + i * 8;
+        box(p, horizontal ? QRectF(at, 8, 5, 8) : QRectF(8, at, 8, 5), BandFill);
+    }
+    pen(p, Marked, 1.2);
+    for (int i = 0; i < 2; ++i) {
+        const double mid = 8.5 + i * 8;
+        if (horizontal)
+            p.drawLine(QPointF(mid - 1.2, 19.5), QPointF(mid + 1.2, 19.5));
+        else
+            p.drawLine(QPointF(19.5, mid - 1.2), QPointF(19.5, mid + 1.2));
+    }
+}
+
+// A band with a box in its middle and the arrows of the way it was centred.
+void inBand(QPainter& p, bool horizontal)
+{
+    band(p, QRectF(2, 5, 20, 14), QColor(235, 242, 252));
+    box(p, QRectF(9, 9, 7, 6), DataFill);
+    pen(p, Marked, 1.4);
+    if (horizontal) {
+        p.drawLine(QPointF(5, 12), QPointF(8, 12));
+        p.drawLine(QPointF(17, 12), QPointF(20.5, 12));
+    } else {
+        p.drawLine(QPointF(12.5, 1), QPointF(12.5, 8.5));
+        p.drawLine(QPointF(12.5, 15.5), QPointF(12.5, 23));
+    }
+}
+
+void drawCommand(QPainter& p, TDesignCommand command)
+{
+    switch (command) {
+    case TDesignCommand::Cut:
+        pen(p, Ink, 1.4);
+        p.drawLine(QPointF(8, 3), QPointF(15, 15));
+        p.drawLine(QPointF(16, 3), QPointF(9, 15));
+        pen(p, QColor(190, 40, 40), 1.6);
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(4, 15, 6, 6));
+        p.drawEllipse(QRectF(14, 15, 6, 6));
+        break;
+    case TDesignCommand::Copy:
+        sheet(p, QRectF(3, 2, 12, 15), QColor(235, 240, 248));
+        sheet(p, QRectF(9, 7, 12, 15));
+        break;
+    case TDesignCommand::Paste:
+        box(p, QRectF(3, 4, 14, 18), QColor(200, 160, 100));
+        box(p, QRectF(7, 2, 6, 4), QColor(150, 150, 160));
+        sheet(p, QRectF(10, 9, 11, 13));
+        break;
+    case TDesignCommand::Delete:
+        pen(p, QColor(190, 40, 40), 2.4);
+        p.drawLine(QPointF(5, 5), QPointF(19, 19));
+        p.drawLine(QPointF(19, 5), QPointF(5, 19));
+        break;
+    case TDesignCommand::SendToBack:
+        box(p, QRectF(3, 3, 12, 12), Marked);
+        box(p, QRectF(9, 9, 12, 12), BandFill);
+        break;
+    case TDesignCommand::BringToFront:
+        box(p, QRectF(3, 3, 12, 12), BandFill);
+        box(p, QRectF(9, 9, 12, 12), Marked);
+        break;
+    case TDesignCommand::AlignLeft:
+        aligned(p, true, 3, false, false);
+        break;
+    case TDesignCommand::AlignRight:
+        aligned(p, true, 21, false, true);
+        break;
+    case TDesignCommand::AlignTop:
+        aligned(p, false, 3, false, false);
+        break;
+    case TDesignCommand::AlignBottom:
+        aligned(p, false, 21, false, true);
+        break;
+    case TDesignCommand::CenterHorizontally:
+        aligned(p, true, 12, true, false);
+        break;
+    case TDesignCommand::CenterVertically:
+        aligned(p, false, 12, true, false);
+        break;
+    case TDesignCommand::BandCenterHorizontally:
+        inBand(p, true);
+        break;
+    case TDesignCommand::BandCenterVertically:
+        inBand(p, false);
+        break;
+    case TDesignCommand::SpaceHorizontally:
+        spaced(p, true);
+        break;
+    case TDesignCommand::SpaceVertically:
+        spaced(p, false);
+        break;
+    }
+}
+
+void magnifier(QPainter& p, const QPointF& centre, double radius)
+{
+    pen(p, Ink, 1.6);
+    p.setBrush(QColor(210, 235, 250, 200));
+    p.drawEllipse(centre, radius, radius);
+    pen(p, Ink, 2.6);
+    p.drawLine(centre + QPointF(radius * 0.7, radius * 0.7), centre + QPointF(radius * 1.6, radius * 1.6));
+}
+
+void gear(QPainter& p, const QPointF& centre, double radius)
+{
+    pen(p, Ink, 1.0);
+    p.setBrush(QColor(150, 155, 170));
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.translate(centre);
+        p.rotate(i * 45);
+        p.drawRect(QRectF(-1.2, -radius - 1.5, 2.4, 3));
+        p.restore();
+    }
+    p.drawEllipse(centre, radius, radius);
+    p.setBrush(Paper);
+    p.drawEllipse(centre, radius * 0.4, radius * 0.4);
+}
+
+void drawTool(QPainter& p, TToolGlyph tool)
+{
+    switch (tool) {
+    case TToolGlyph::New:
+        sheet(p, QRectF(4, 2, 14, 19));
+        pen(p, QColor(60, 150, 70), 2.4);
+        p.drawLine(QPointF(17, 14), QPointF(17, 22));
+        p.drawLine(QPointF(13, 18), QPointF(21, 18));
+        break;
+    case TToolGlyph::Open: {
+        pen(p, DataEdge, 1.2);
+        p.setBrush(DataFill);
+        QPainterPath back;
+        back.moveTo(2, 6);
+        back.lineTo(8, 6);
+        back.lineTo(10, 8);
+        back.lineTo(19, 8);
+        back.lineTo(19, 20);
+        back.lineTo(2, 20);
+        back.closeSubpath();
+        p.drawPath(back);
+        p.setBrush(QColor(250, 220, 130));
+        QPainterPath front;
+        front.moveTo(5, 11);
+        front.lineTo(22.5, 11);
+        front.lineTo(19, 20);
+        front.lineTo(2, 20);
+        front.closeSubpath();
+        p.drawPath(front);
+        break;
+    }
+    case TToolGlyph::Save:
+        box(p, QRectF(3, 3, 18, 18), Accent);
+        box(p, QRectF(7, 3, 10, 7), Paper);
+        box(p, QRectF(6, 13, 12, 8), QColor(225, 230, 240));
+        break;
+    case TToolGlyph::Preview:
+        sheet(p, QRectF(3, 2, 14, 19));
+        textLines(p, 6, 9, 8, 3);
+        magnifier(p, QPointF(14, 14), 4.5);
+        break;
+    case TToolGlyph::Print:
+        box(p, QRectF(6, 2, 12, 7), Paper);
+        box(p, QRectF(2, 8, 20, 9), QColor(150, 155, 170));
+        box(p, QRectF(6, 14, 12, 8), Paper);
+        textLines(p, 8, 17, 8, 2, 2.5);
+        break;
+    case TToolGlyph::ExportSettings:
+        sheet(p, QRectF(3, 2, 14, 19));
+        textLines(p, 6, 9, 8, 2);
+        gear(p, QPointF(16, 16), 4.5);
+        break;
+    case TToolGlyph::Exit: {
+        box(p, QRectF(3, 2, 11, 20), QColor(170, 120, 70));
+        p.setBrush(Ink);
+        p.drawEllipse(QPointF(11.5, 12), 0.9, 0.9);
+        pen(p, QColor(190, 40, 40), 2.2);
+        p.drawLine(QPointF(12, 12), QPointF(22, 12));
+        p.drawLine(QPointF(22, 12), QPointF(18.5, 8.5));
+        p.drawLine(QPointF(22, 12), QPointF(18.5, 15.5));
+        break;
+    }
+    }
+}
+
+template <class Draw> QIcon iconOf(Draw draw)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(double(size) / Grid, double(size) / Grid);
+        draw(p);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 } // namespace
 
 QIcon ElementIcon(TDesignState state)
 {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48})
-        icon.addPixmap(render(state, size));
-    return icon;
+    return iconOf([state](QPainter& p) { drawGlyph(p, state); });
+}
+
+QIcon CommandIcon(TDesignCommand command)
+{
+    return iconOf([command](QPainter& p) { drawCommand(p, command); });
+}
+
+QIcon ToolIcon(TToolGlyph tool)
+{
+    return iconOf([tool](QPainter& p) { drawTool(p, tool); });
 }
 
 } // namespace qrd

@@ -38,7 +38,12 @@ void TSelectionHandles::AttachWithoutEvents(QObject* element)
     designer_.selectionChanged(false);
 }
 
-TQRepDesigner::TQRepDesigner(QObject* owner) : QObject(owner) {}
+TQRepDesigner::TQRepDesigner(QObject* owner) : QObject(owner)
+{
+    // Paste follows the clipboard, whoever filled it.
+    if (QClipboard* clipboard = QApplication::clipboard())
+        connect(clipboard, &QClipboard::dataChanged, this, &TQRepDesigner::updateBoundControls);
+}
 
 TQRepDesigner::~TQRepDesigner()
 {
@@ -82,6 +87,7 @@ void TQRepDesigner::LoadReport(const QString& fileName)
     TLayoutContent content;
     try {
         content = ReadLayout(bytes);
+        PlaceElementsInBands(*content.Report);
     } catch (const ELayoutFormat&) {
         QString text = RuntimeMessages.Text(QStringLiteral("Error in reportfile"));
         if (!bytes.trimmed().startsWith('{'))
@@ -289,12 +295,11 @@ int bandRank(TQRBandType type)
 
 } // namespace
 
-std::vector<TQRCustomBand*> TQRepDesigner::DesignBands() const
+std::vector<TQRCustomBand*> DesignOrder(const TCustomQuickRep& report)
 {
     std::vector<TQRCustomBand*> order;
-    if (!report_) return order;
     std::vector<TQRCustomBand*> roots;
-    for (TQRCustomBand* band : report_->BandList()) {
+    for (TQRCustomBand* band : report.BandList()) {
         auto* child = qobject_cast<TQRChildBand*>(band);
         if (!child || !child->ParentBand()) roots.push_back(band);
     }
@@ -307,6 +312,39 @@ std::vector<TQRCustomBand*> TQRepDesigner::DesignBands() const
             order.push_back(link);
         }
     return order;
+}
+
+void PlaceElementsInBands(TCustomQuickRep& report)
+{
+    const std::vector<TQRCustomBand*> bands = DesignOrder(report);
+    // A layout of no band at all (the sample page) prints its page as it is.
+    if (bands.empty()) return;
+    const TQRPage& page = report.Page();
+    const auto elements = report.ControlList(); // a copy: each element leaves the page
+    for (TQRPrintable* element : elements) {
+        const TQRPrintableSize at = element->Size();
+        const bool across = at.Left >= page.LeftMargin() && at.Left < page.Width() - page.RightMargin();
+        double top = page.TopMargin();
+        TQRCustomBand* under = nullptr;
+        for (TQRCustomBand* band : bands) {
+            if (across && at.Top >= top && at.Top < top + band->Length()) {
+                under = band;
+                break;
+            }
+            top += band->Length();
+        }
+        if (!under)
+            throw ELayoutFormat(
+                QStringLiteral("El elemento %1 está fuera de todas las bandas.").arg(element->objectName()));
+        element->SetParent(under);
+        element->SetSize(at.Left - page.LeftMargin(), at.Top - top, at.Width, at.Height);
+    }
+}
+
+std::vector<TQRCustomBand*> TQRepDesigner::DesignBands() const
+{
+    if (!report_) return {};
+    return DesignOrder(*report_);
 }
 
 QRect TQRepDesigner::BandRect(const TQRCustomBand* band) const
@@ -391,10 +429,14 @@ QObject* TQRepDesigner::PlaceAt(const QPoint& point)
         placed = band;
     } else {
         TQRCustomBand* band = BandAt(point);
-        TQRBasePanel* parent = band ? static_cast<TQRBasePanel*>(band) : report_.data();
-        TQRPrintable* element = CreateElement(state, parent);
+        // The page outside the bands prints on every page, over the data rows: nothing goes there.
+        if (!band) {
+            TellOutsideBands();
+            return nullptr;
+        }
+        TQRPrintable* element = CreateElement(state, band);
         element->setObjectName(UniqueName(*report_, NamePrefix(state)));
-        const QPoint origin = band ? BandRect(band).topLeft() : QPoint();
+        const QPoint origin = BandRect(band).topLeft();
         int width = element->Width(), height = element->Height();
         if (state == TDesignState::Shape || state == TDesignState::Image || state == TDesignState::DBImage) {
             width = 65;
@@ -417,6 +459,13 @@ QObject* TQRepDesigner::PlaceAt(const QPoint& point)
     Select(placed);
     if (AutoEditAfterInsert) EditProperties(placed);
     return placed;
+}
+
+void TQRepDesigner::TellOutsideBands()
+{
+    if (OnStatusText)
+        OnStatusText(
+            QStringLiteral("Los elementos van dentro de una banda: elija un lugar dentro de una banda."));
 }
 
 void TQRepDesigner::SetElementBounds(TQRPrintable* element, QRect bounds, bool snapIt)
@@ -607,20 +656,17 @@ void TQRepDesigner::copyToClipboard()
 {
     auto* data = new QMimeData;
     data->setData(QLatin1String(ElementsMimeType), WriteElements(selectedElements(), DataSets()));
+    const QList<TQRPrintable*> elements = selectedElements();
+    copiedFrom_ = elements.isEmpty() ? nullptr : elements.front()->Parent();
     QApplication::clipboard()->setMimeData(data);
+    updateBoundControls();
 }
 
 void TQRepDesigner::paste()
 {
     const QByteArray bytes = QApplication::clipboard()->mimeData()->data(QLatin1String(ElementsMimeType));
     TLayoutContent content = ReadLayout(bytes);
-    TQRBasePanel* target = report_;
-    if (QObject* selected = selection_.isEmpty() ? nullptr : selection_.front()) {
-        if (auto* band = qobject_cast<TQRCustomBand*>(selected))
-            target = band;
-        else if (auto* element = qobject_cast<TQRPrintable*>(selected))
-            target = element->Parent();
-    }
+    TQRBasePanel* target = pasteTarget();
     QList<QObject*> pasted;
     while (content.Report->ControlCount() > 0) {
         TQRPrintable* element = content.Report->Controls(0);
@@ -637,6 +683,20 @@ void TQRepDesigner::paste()
     }
     modified_ = true;
     SetSelection(pasted);
+}
+
+TQRBasePanel* TQRepDesigner::pasteTarget() const
+{
+    if (QObject* selected = selection_.isEmpty() ? nullptr : selection_.front()) {
+        if (auto* band = qobject_cast<TQRCustomBand*>(selected)) return band;
+        if (auto* element = qobject_cast<TQRPrintable*>(selected)) return element->Parent();
+    }
+    // Nothing selected (after a cut, say): where the elements came from, else the first band; the
+    // page only when the report has no band at all.
+    if (copiedFrom_ && copiedFrom_->ParentReport() == report_) return copiedFrom_;
+    const std::vector<TQRCustomBand*> bands = DesignBands();
+    if (!bands.empty()) return bands.front();
+    return report_;
 }
 
 void TQRepDesigner::deleteSelection()

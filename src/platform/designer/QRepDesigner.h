@@ -175,6 +175,10 @@ public:
     std::function<void(QObject* element, bool& handled)> OnShowInfo;
     std::function<void(TQRepDesigner* sender, QObject* element, bool& changed)> OnEditProperties;
     std::function<void(TQRepDesigner* sender, int count)> OnSelectionChanged;
+    // A passing text for the status line.
+    std::function<void(const QString& text)> OnStatusText;
+    // Tells that an element cannot go outside the bands.
+    void TellOutsideBands();
 
 signals:
     // The layout changed in a way the surface shows.
@@ -194,6 +198,7 @@ private:
     void space(bool horizontal);
     void copyToClipboard();
     void paste();
+    TQRBasePanel* pasteTarget() const;
     void deleteSelection();
     int snap(int value, int grid) const;
 
@@ -209,7 +214,14 @@ private:
     QPointer<QComboBox> fontName_, fontSize_;
     QPointer<QAbstractButton> bold_, italic_, underline_, alignLeft_, alignCenter_, alignRight_;
     bool updatingControls_ = false;
+    QPointer<TQRBasePanel> copiedFrom_;
 };
+
+// The bands in the order the designer shows them, top to bottom.
+std::vector<TQRCustomBand*> DesignOrder(const TCustomQuickRep& report);
+// An element of the page of a report that has bands goes into the band under its position, as the
+// designer shows it; ELayoutFormat when no band is there. A report of no band keeps its page.
+void PlaceElementsInBands(TCustomQuickRep& report);
 
 // The MIME type of elements on the clipboard.
 inline constexpr char ElementsMimeType[] = "application/x-nuvrel-qr2-elements";

@@ -135,7 +135,7 @@ protected:
         shape->SetShape(qrsCircle);
         shape->Brush() = TBrush{clRed, bsDiagCross};
         shape->Pen() = TPen{clBlue, 3, psDashDot, 9};
-        auto* image = new TQRDesignImage(&report);
+        auto* image = new TQRDesignImage(detail);
         image->setObjectName(QStringLiteral("Logo"));
         QImage picture(3, 2, QImage::Format_RGB32);
         picture.fill(QColor(10, 20, 30));
@@ -202,7 +202,7 @@ TEST_F(LayoutFileTest, EveryKindAndPropertyComesBackAsItWasSaved)
     EXPECT_EQ(child->ParentBand(), other.findChild<TQRDesignBand*>(QStringLiteral("Detalle")));
     auto* image = other.findChild<TQRDesignImage*>(QStringLiteral("Logo"));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->Parent(), &other); // straight on the page
+    EXPECT_EQ(image->Parent(), other.findChild<TQRDesignBand*>(QStringLiteral("Detalle")));
     EXPECT_EQ(image->Picture().Image().pixel(2, 1), qRgb(200, 100, 50));
     EXPECT_TRUE(BlockEdit(other.findChild<TQRDesignLabel*>(QStringLiteral("Etiqueta"))));
     EXPECT_EQ(other.Page().Width(), report.Page().Width());

@@ -1,10 +1,13 @@
 // The design surface driven as a user drives it: placing with the element states, selecting (click,
 // Shift, rubber band), moving and sizing with the mouse on the grid and with the arrow keys,
-// aligning, cut and paste, and the right-click that asks for the element's dialog.
+// aligning, cut and paste, the right-click that asks for the element's dialog, and nothing left
+// outside the bands (a drop there is refused, a file's page element goes into the band under it).
 
 #include "platform/designer/DesignSurface.h"
 #include "platform/designer/QRepDesigner.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,14 +113,15 @@ TEST_F(SurfaceTest, PlacesEveryKindWhereTheClickIsOnTheGrid)
     EXPECT_NE(place<TQRDesignSubdetail>(TDesignState::SubDetail, QPoint(5, 5)), nullptr);
     EXPECT_EQ(designer.DesignBands()[0]->BandType(), rbGroupHeader); // shown in print order
 
-    // A click outside every band puts the element straight on the page.
+    // A click outside every band places nothing: the page would print it over the data rows.
+    QStringList status;
+    designer.OnStatusText = [&](const QString& text) { status << text; };
     designer.SetQRDesignState(unsigned(TDesignState::Label));
     QTest::mouseClick(surface.get(), Qt::LeftButton, {}, QPoint(10, 6));
-    auto* onPage = qobject_cast<TQRPrintable*>(designer.GetSelectedElement());
-    ASSERT_NE(onPage, nullptr);
-    EXPECT_EQ(onPage->Parent(), &report);
-    EXPECT_EQ(onPage->Left(), 12);
-    EXPECT_EQ(onPage->Top(), 8);
+    EXPECT_EQ(report.ControlCount(), 0);
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].contains(QStringLiteral("dentro de una banda"))) << status[0].toStdString();
+    EXPECT_EQ(designer.DesignState(), TDesignState::Label) << "the next click in a band places it";
 }
 
 TEST_F(SurfaceTest, ShiftKeepsPlacingAndAutoEditAsksForTheDialog)
@@ -272,6 +276,147 @@ TEST_F(SurfaceTest, CutPasteAndDeleteAndTheRightClick)
     QTest::keyClick(surface.get(), Qt::Key_Delete);
     EXPECT_EQ(band->ControlCount(), 1);
     EXPECT_EQ(designer.SelectionCount(), 0);
+}
+
+TEST_F(SurfaceTest, AnElementDroppedOutsideEveryBandGoesBackWhereItWas)
+{
+    QStringList status;
+    designer.OnStatusText = [&](const QString& text) { status << text; };
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(100);
+    auto* label = place<TQRDesignLabel>(TDesignState::Label, band0() + QPoint(40, 20));
+    const QRect before = bounds(label);
+    const QPoint grip = designer.ElementRect(label).center();
+    // Below the band, and into the left margin: both outside every band.
+    for (const QPoint to : {grip + QPoint(0, 300), QPoint(4, grip.y())}) {
+        status.clear();
+        drag(grip, to);
+        EXPECT_EQ(label->Parent(), band);
+        EXPECT_EQ(bounds(label), before);
+        EXPECT_EQ(status.size(), 1);
+    }
+    // Within the band it moves, and says nothing.
+    status.clear();
+    drag(grip, grip + QPoint(40, 20));
+    EXPECT_EQ(label->Left(), before.left() + 40);
+    EXPECT_TRUE(status.isEmpty());
+}
+
+TEST(LayoutFilePageElements, GoIntoTheBandUnderThemOrTheFileIsRefused)
+{
+    // Two bands of 20 mm under the 10 mm top margin: the title from 100 to 300, the detail to 500.
+    const struct {
+        const char* name;
+        bool bands;
+        double left, top; // of the page element, 0.1 mm from the paper's corner
+        const char* band; // the band it is loaded into; "" stays on the page; null refuses the file
+        double bandTop;   // its top within that band
+    } cases[] = {
+        {"sample page", false, 50, 20, "", 20},
+        {"over the title", true, 150, 120, "Titulo", 20},
+        {"over the detail", true, 300, 310, "Detalle", 10},
+        {"in the top margin", true, 150, 50, nullptr, 0},
+        {"below every band", true, 150, 900, nullptr, 0},
+        {"in the left margin", true, 50, 310, nullptr, 0},
+        {"in the right margin", true, 2050, 310, nullptr, 0},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        TDesignQuickReport written;
+        if (c.bands) {
+            for (auto [type, name] : {std::pair{rbTitle, "Titulo"}, std::pair{rbDetail, "Detalle"}}) {
+                auto* band = new TQRDesignBand(&written, type);
+                band->setObjectName(QLatin1String(name));
+                band->SetLength(200);
+            }
+        }
+        auto* label = new TQRDesignLabel(&written);
+        label->setObjectName(QStringLiteral("Suelta"));
+        label->SetSize(c.left, c.top, 300, 50);
+        const QString file = dir.filePath(QStringLiteral("pagina.QR2"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(WriteLayout(written, {}));
+        out.close();
+
+        TDesignQuickReport report;
+        TQRepDesigner designer;
+        designer.RuntimeMessages = SpanishMessages();
+        designer.SetQReport(&report);
+        auto* kept = new TQRDesignBand(&report, rbSummary);
+        kept->setObjectName(QStringLiteral("Anterior"));
+        if (!c.band) {
+            EXPECT_THROW(designer.LoadReport(file), Exception) << c.name;
+            EXPECT_EQ(report.BandList(), std::vector<TQRCustomBand*>{kept})
+                << c.name << ": the open layout stays";
+            continue;
+        }
+        designer.LoadReport(file);
+        auto* loaded = report.findChild<TQRDesignLabel*>(QStringLiteral("Suelta"));
+        ASSERT_NE(loaded, nullptr) << c.name;
+        EXPECT_EQ(loaded->ParentBand() ? loaded->ParentBand()->objectName() : QString(),
+                  QLatin1String(c.band))
+            << c.name;
+        EXPECT_DOUBLE_EQ(loaded->Size().Top, c.bandTop) << c.name;
+        EXPECT_DOUBLE_EQ(loaded->Size().Left, *c.band ? c.left - 100 : c.left) << c.name;
+        // Where the designer shows it is where it was on the page (to the pixel's rounding).
+        const QPoint shown = designer.ElementRect(loaded).topLeft();
+        EXPECT_LE((shown - QPoint(report.ToPixels(c.left), report.ToPixels(c.top))).manhattanLength(), 2)
+            << c.name;
+    }
+}
+
+// Where the surface shows a band's name: the box of its pixels (drawn in pure red for the test).
+QRect namePixels(const QImage& image, const QRect& area)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 140 && c.green() < 110 && c.blue() < 110) found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+TEST_F(SurfaceTest, BandNamesAreSmallAtTheZoomAndHideNoElement)
+{
+    designer.BandNameFont.SetColor(clRed);
+    auto* band = place<TQRDesignBand>(TDesignState::Band, QPoint(200, 60));
+    band->SetHeight(80);
+    const struct {
+        int zoom;
+        int corners; // corners of the band taken by elements: bottom right, top right, bottom left, top left
+        bool shown;
+    } cases[] = {
+        {100, 0, true}, {100, 1, true}, {100, 3, true}, {100, 4, false},
+        {50, 0, true},  {50, 2, true},  {25, 0, false}, // a name smaller than 4 pixels is left out
+    };
+    for (const auto& c : cases) {
+        while (band->ControlCount() > 0)
+            delete band->Controls(0);
+        report.SetZoom(c.zoom);
+        designer.RedrawSelection();
+        const QRect box = designer.BandRect(band);
+        for (int i = 0; i < c.corners; ++i) {
+            // Transparent labels, so that a name under them would show through.
+            auto* label = new TQRDesignLabel(band);
+            label->setObjectName(QStringLiteral("Esquina%1").arg(i));
+            label->SetCaption(QString());
+            const int w = box.width() / 3, h = box.height() / 3;
+            label->SetBounds(i < 2 ? box.width() - w : 0, i % 2 == 0 ? box.height() - h : 0, w, h);
+        }
+        designer.RedrawSelection();
+        const QImage image = surface->grab().toImage();
+        const QRect name = namePixels(image, box);
+        EXPECT_EQ(!name.isEmpty(), c.shown) << c.zoom << " " << c.corners;
+        if (!name.isEmpty()) {
+            EXPECT_LE(name.height(), (TDesignSurface::BandNameHeight * c.zoom + 99) / 100 + 1) << c.zoom;
+            EXPECT_TRUE(box.contains(name)) << c.zoom << " " << c.corners;
+        }
+        for (TQRPrintable* e : band->ControlList())
+            EXPECT_FALSE(designer.ElementRect(e).intersects(name)) << c.zoom << " " << c.corners;
+    }
 }
 
 } // namespace
