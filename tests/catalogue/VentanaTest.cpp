@@ -37,7 +37,9 @@ TEST_P(CaptionDeConexion, ShowsWholeBesideEveryMenu)
     ASSERT_NE(menus, nullptr);
     // Every menu in the bar, none behind the overflow button.
     const auto* desborde = menus->findChild<QToolButton*>(QStringLiteral("qt_menubar_ext_button"));
-    if (desborde) EXPECT_FALSE(desborde->isVisible());
+    if (desborde) {
+        EXPECT_FALSE(desborde->isVisible());
+    }
     for (QAction* menu : menus->actions())
         EXPECT_LE(menus->actionGeometry(menu).right(), menus->width()) << menu->text().toStdString();
     QLabel* texto = caption();

@@ -293,10 +293,11 @@ TEST_F(DesignerCommandsTest, TheToolBarShowsPicturesWithTheirHints)
         pictures.push_back(picture);
     }
     // No button of the bar shows a text in place of a picture.
-    for (QToolButton* button : form->ToolBar->findChildren<QToolButton*>())
-        if (button->isVisible() && button->defaultAction() && !button->defaultAction()->isSeparator())
+    for (QToolButton* button : form->ToolBar->findChildren<QToolButton*>()) {
+        if (button->isVisible() && button->defaultAction() && !button->defaultAction()->isSeparator()) {
             EXPECT_FALSE(button->icon().isNull()) << button->defaultAction()->objectName().toStdString();
-    if (qEnvironmentVariableIsSet("NUVREL_GRAB")) form->grab().save(qEnvironmentVariable("NUVREL_GRAB"));
+        }
+    }
 }
 
 // Whether a page drawn at some pixels per inch has a colour near ink in an area of it (tenths of a
