@@ -41,6 +41,7 @@ const Box LongBox{50, 20, 300, 60};       // the long label, in its band
 const Box NeighbourBox{400, 20, 300, 60};
 const Box LineBox{0, 150, 1900, 40};      // a horizontal line across the band's foot
 const Box RectangleBox{1500, 10, 350, 120};
+const Box CircleBox{1150, 10, 120, 120};
 
 const QString LongText = QStringLiteral("Identificación tributaria completa del empleado");
 
@@ -49,6 +50,7 @@ const TColor LongColor = clRed;
 const TColor LabelColor = clBlue;
 const TColor LineColor = clLime;
 const TColor RectangleColor = clFuchsia;
+const TColor CircleColor = clPurple;
 
 class LikeThePreviewTest : public FilterTest
 {
@@ -99,6 +101,11 @@ protected:
         rectangle->Brush() = TBrush{clWhite, bsClear};
         rectangle->Pen() = TPen{RectangleColor, 3, psSolid};
         rectangle->SetSize(RectangleBox.left, RectangleBox.top, RectangleBox.width, RectangleBox.height);
+        auto* circle = new TQRShape(band);
+        circle->SetShape(qrsCircle);
+        circle->Brush() = TBrush{CircleColor, bsSolid};
+        circle->Pen() = TPen{CircleColor, 1, psSolid};
+        circle->SetSize(CircleBox.left, CircleBox.top, CircleBox.width, CircleBox.height);
         // A picture control last in the band: the band's box went out when it printed, after the
         // band's texts.
         auto* picture = new TJxQRImage(band);
@@ -228,6 +235,8 @@ void ExpectThePreviewsLook(const Picture& picture, const char* what)
     const Box rectangle = OnPaper(Box{RectangleBox.left - 10, RectangleBox.top - 10, RectangleBox.width + 20,
                                       RectangleBox.height + 20});
     EXPECT_GT(PixelsOf(picture, RectangleColor, rectangle), 50) << what << ": the rectangle";
+    const Box middle{CircleBox.left + 30, CircleBox.top + 30, CircleBox.width - 60, CircleBox.height - 60};
+    EXPECT_GT(PixelsOf(picture, CircleColor, OnPaper(middle)), 50) << what << ": the circle";
 }
 
 // ---------------------------------------------------------------------------------------------
