@@ -130,7 +130,7 @@ protected:
 private:
     void addToBand(const QString& fragment);
 
-    QRectF textClip_;                          // of the ClippedTextOut in progress
+    QRectF textClip_;                             // of the ClippedTextOut in progress
     const TQRCustomBand* printingBand_ = nullptr; // between BeginBand and EndBand
     int replacedTexts_ = 0;
 };

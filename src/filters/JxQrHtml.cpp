@@ -134,10 +134,10 @@ QString TJxQRHTMLFilter::CharsetOfCodePage(int CodePage)
         int codePage;
         const char* charset;
     } table[] = {
-        {874, "ISO-8859-11"}, {932, "Windows-932"},  {936, "gb2312-80"},   {949, "Windows-949"},
-        {950, "csbig5"},      {1200, "ISO-10646"},   {1250, "ISO-8859-2"}, {1251, "ISO-8859-5"},
+        {874, "ISO-8859-11"},   {932, "Windows-932"},  {936, "gb2312-80"},   {949, "Windows-949"},
+        {950, "csbig5"},        {1200, "ISO-10646"},   {1250, "ISO-8859-2"}, {1251, "ISO-8859-5"},
         {1252, "windows-1252"}, {1253, "ISO-8859-7"},  {1254, "ISO-8859-9"}, {1255, "ISO-8859-8"},
-        {1256, "ISO-8859-6"}, {1257, "ISO-8859-13"},
+        {1256, "ISO-8859-6"},   {1257, "ISO-8859-13"},
     };
     for (const auto& entry : table)
         if (entry.codePage == CodePage) return QString::fromLatin1(entry.charset);
@@ -465,8 +465,8 @@ void TJxQRHTMLFilter::WriteTextItem(const TJxQrTextRec& Rec)
                                 : QStringLiteral("<DIV STYLE=\"") + FPositionStyle + QStringLiteral("top:") +
                                       FormatNumber(top) + QStringLiteral("px; left:") + FormatNumber(left) +
                                       QStringLiteral("px; width:") + FormatNumber(2.5 * Rec.Extent.X) +
-                                      QStringLiteral("px") + TextFontStyle(Rec.Font) + QStringLiteral("\">") +
-                                      Rec.Text + QStringLiteral("</DIV>");
+                                      QStringLiteral("px") + TextFontStyle(Rec.Font) +
+                                      QStringLiteral("\">") + Rec.Text + QStringLiteral("</DIV>");
     if (InTextBlock) {
         if (TextLines) TextLines->append(element);
         return;
@@ -481,10 +481,11 @@ QString TJxQRHTMLFilter::ClippedTextElement(const TJxQrTextRec& Rec, double Top,
     return QStringLiteral("<DIV STYLE=\"") + FPositionStyle + QStringLiteral("top:") +
            FormatNumber(box.Top + PageOffsetY()) + QStringLiteral("px; left:") + FormatNumber(box.Left) +
            QStringLiteral("px; width:") + FormatNumber(box.Width) + QStringLiteral("px; height:") +
-           FormatNumber(box.Height) + QStringLiteral("px; overflow:hidden\"><DIV STYLE=\"") + FPositionStyle +
-           QStringLiteral("top:") + FormatNumber(Top - PageOffsetY() - box.Top) + QStringLiteral("px; left:") +
-           FormatNumber(Left - box.Left) + QStringLiteral("px; white-space:nowrap") + TextFontStyle(Rec.Font) +
-           QStringLiteral("\">") + Rec.Text + QStringLiteral("</DIV></DIV>");
+           FormatNumber(box.Height) + QStringLiteral("px; overflow:hidden\"><DIV STYLE=\"") +
+           FPositionStyle + QStringLiteral("top:") + FormatNumber(Top - PageOffsetY() - box.Top) +
+           QStringLiteral("px; left:") + FormatNumber(Left - box.Left) +
+           QStringLiteral("px; white-space:nowrap") + TextFontStyle(Rec.Font) + QStringLiteral("\">") +
+           Rec.Text + QStringLiteral("</DIV></DIV>");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -511,7 +512,8 @@ QString TJxQRHTMLFilter::WriteDocumentHeader()
         QStringLiteral("<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"") +
         CharsetOfCodePage(SystemCodePage()) + QStringLiteral("\">") + CRLF +
         // The one a browser reads: the code page the bytes are written in.
-        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">") + CRLF;
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">") +
+        CRLF;
     head += meta("Keywords", s.Keywords()) + meta("Author", s.Author()) + meta("Creator", s.Creator());
     if (!s.Subject().isEmpty()) head += meta("Subject", s.Subject());
     head += QStringLiteral("<META NAME=\"Producer\" CONTENT=\"") + HtmlText(ProducerText()) +

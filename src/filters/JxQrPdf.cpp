@@ -369,7 +369,8 @@ void TJxQRPDFFilter::EndDocument()
                    QStringLiteral("/Creator ") + InfoString(settings.Creator()) + CRLF +
                    QStringLiteral("/Producer ") + InfoString(ProducerText()) + CRLF +
                    QStringLiteral("/Title ") + InfoString(title);
-    if (!settings.Subject().isEmpty()) info += CRLF + QStringLiteral("/Subject ") + InfoString(settings.Subject());
+    if (!settings.Subject().isEmpty())
+        info += CRLF + QStringLiteral("/Subject ") + InfoString(settings.Subject());
     WriteObject(info, InfoObject, true);
 
     const qint64 xrefOffset = fileSize_;
@@ -494,8 +495,8 @@ void TJxQRPDFFilter::WriteTextItem(const TJxQrTextRec& Rec)
     // clipping path of the box; the state the text sets ends with it.
     const bool cut = CrossesClip(Rec, x, width);
     double textX = x;
-    const QString shown = cut ? charactersInside(Rec.Text, font, Rec.Font.Size, spacing, textX, Rec.Clip.Left,
-                                                 Rec.Clip.Left + Rec.Clip.Width)
+    const QString shown = cut ? charactersInside(Rec.Text, font, Rec.Font.Size, spacing, textX,
+                                                 Rec.Clip.Left, Rec.Clip.Left + Rec.Clip.Width)
                               : Rec.Text;
     if (!deferred && !cut) {
         charSpacing_ = spacing;
@@ -510,9 +511,9 @@ void TJxQRPDFFilter::WriteTextItem(const TJxQrTextRec& Rec)
                DecorationLine(font.StrikeoutSize, font.StrikeoutPosition, x, width, baseline);
 
     if (cut)
-        out = "q\r\n" + NumberBytes(Rec.Clip.Left) + ' ' + NumberBytes(Rec.Clip.Top - Rec.Clip.Height) + ' ' +
-              NumberBytes(Rec.Clip.Width) + ' ' + NumberBytes(Rec.Clip.Height) + " re\r\nW n\r\n" + out +
-              "\r\nQ";
+        out = "q\r\n" + NumberBytes(Rec.Clip.Left) + ' ' + NumberBytes(Rec.Clip.Top - Rec.Clip.Height) +
+              ' ' + NumberBytes(Rec.Clip.Width) + ' ' + NumberBytes(Rec.Clip.Height) + " re\r\nW n\r\n" +
+              out + "\r\nQ";
 
     if (deferred) {
         if (TextLines) TextLines->append(vcl::FromAnsi(out));

@@ -393,9 +393,10 @@ void TJxQRRTFFilter::WriteTextItem(const TJxQrTextRec& Rec)
     QString frame;
     if (CrossesClip(Rec, textLeft, Rec.Extent.X))
         frame = FormatNumber(box.Width) + QStringLiteral("\\absh-") +
-                FormatNumber(std::clamp(box.Top + box.Height - Rec.Pos.Y, 1.0, std::max(1.0, 1.15 * Rec.Extent.Y))) +
-                QStringLiteral("\\posy") +
-                FormatNumber(Rec.Pos.Y) + QStringLiteral("\\posx") + FormatNumber(box.Left);
+                FormatNumber(
+                    std::clamp(box.Top + box.Height - Rec.Pos.Y, 1.0, std::max(1.0, 1.15 * Rec.Extent.Y))) +
+                QStringLiteral("\\posy") + FormatNumber(Rec.Pos.Y) + QStringLiteral("\\posx") +
+                FormatNumber(box.Left);
     else
         frame = FormatNumber(width) + QStringLiteral("\\posy") + FormatNumber(Rec.Pos.Y) +
                 QStringLiteral("\\posx") + FormatNumber(x);

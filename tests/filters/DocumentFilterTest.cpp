@@ -259,17 +259,24 @@ TEST(DocumentFilterTest, TheEngineHandsOverBandsShapesAndTheBoxesOfTexts)
     plain->SetLength(50);
     QStringList told;
     const TErrorMessageEvent previous = GlobalExportSettings->OnErrorMessage;
-    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter*, const QString& message) { told << message; };
+    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter*, const QString& message) {
+        told << message;
+    };
     ProbeWriter writer(QStringLiteral("engine.doc"));
     report.ExportToFilter(&writer);
     GlobalExportSettings->OnErrorMessage = previous;
 
-    EXPECT_EQ(writer.Written(), (QStringList{
-                                    "box 38 38 718 38 sides[] width 1 colour c0c0c0 painted",
-                                    "text abc at 42 45",
-                                    "box 38 70 189 4 sides[T] width 1 colour ffffff",
-                                    "text ?ód?1 at 265 45", // as the file holds it
-                                }));
+    EXPECT_EQ(writer.Written(),
+              (QStringList{
+                  // The band's box first,
+                  "box 38 38 718 38 sides[] width 1 colour c0c0c0 painted",
+                  // then over it what its controls print, in their order:
+                  "text abc at 42 45",
+                  // the line where the band's controls put it,
+                  "box 38 70 189 4 sides[T] width 1 colour ffffff",
+                  // a text as the file holds it.
+                  "text ?ód?1 at 265 45",
+              }));
     ASSERT_EQ(writer.records.size(), 2);
     EXPECT_TRUE(writer.records[0].Clipped);
     EXPECT_EQ(writer.records[0].Clip.Left, 42);

@@ -161,7 +161,7 @@ TEST_F(HtmlWriterTest, TextsOutsideTheSettings)
     const struct {
         int codePage;
         const char* charset;
-    } charsets[] = {{874, "ISO-8859-11"}, {932, "Windows-932"},  {950, "csbig5"}, {1200, "ISO-10646"},
+    } charsets[] = {{874, "ISO-8859-11"},   {932, "Windows-932"},  {950, "csbig5"}, {1200, "ISO-10646"},
                     {1252, "windows-1252"}, {1257, "ISO-8859-13"}, {437, ""},       {0, ""}};
     for (const auto& c : charsets)
         EXPECT_EQ(TJxQRHTMLFilter::CharsetOfCodePage(c.codePage), QString::fromLatin1(c.charset))

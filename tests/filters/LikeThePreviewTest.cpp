@@ -6,9 +6,9 @@
 
 #include "FilterTest.h"
 #include "PdfWords.h"
+#include "platform/vcl/Ansi.h"
 #include "RunTool.h"
 #include "support/Office.h"
-#include "platform/vcl/Ansi.h"
 
 #include "filters/JxQrCtrls.h"
 #include "filters/JxQrHtml.h"
@@ -39,7 +39,7 @@ struct Box {
 const Box TitleBand{100, 100, 1900, 200}; // the title band on the paper (margins of 100)
 const Box LongBox{50, 20, 300, 60};       // the long label, in its band
 const Box NeighbourBox{400, 20, 300, 60};
-const Box LineBox{0, 150, 1900, 40};      // a horizontal line across the band's foot
+const Box LineBox{0, 150, 1900, 40}; // a horizontal line across the band's foot
 const Box RectangleBox{1500, 10, 350, 120};
 const Box CircleBox{1150, 10, 120, 120};
 
@@ -170,10 +170,9 @@ struct Picture {
 Picture PdfPicture(const QString& pdf, const QString& folder)
 {
     const QString base = folder + QStringLiteral("/page");
-    RunTool(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"), QStringLiteral("1"),
-             QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
-             pdf, base});
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("144"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
     return Picture{QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32), 144 / 254.0};
 }
 
@@ -224,10 +223,11 @@ void ExpectThePreviewsLook(const Picture& picture, const char* what)
 {
     ASSERT_TRUE(picture.loaded()) << what;
     EXPECT_GT(PixelsOf(picture, BandColor, TitleBand), 1000) << what << ": the band's colour";
-    EXPECT_GT(PixelsOf(picture, LabelColor, OnPaper(NeighbourBox)), 20) << what << ": a label over the colour";
+    EXPECT_GT(PixelsOf(picture, LabelColor, OnPaper(NeighbourBox)), 20)
+        << what << ": a label over the colour";
     EXPECT_GT(PixelsOf(picture, LongColor, OnPaper(LongBox)), 20) << what << ": the long label in its box";
-    const Box gap{OnPaper(LongBox).right() + 15, OnPaper(LongBox).top, NeighbourBox.left - LongBox.right() - 15,
-                  LongBox.height};
+    const Box gap{OnPaper(LongBox).right() + 15, OnPaper(LongBox).top,
+                  NeighbourBox.left - LongBox.right() - 15, LongBox.height};
     EXPECT_EQ(PixelsOf(picture, LongColor, gap), 0) << what << ": the long label past its box";
     const Box line = OnPaper(Box{LineBox.left + 100, LineBox.top, 1000, LineBox.height});
     EXPECT_GT(PixelsOf(picture, LineColor, line), 50) << what << ": the line";
@@ -253,9 +253,10 @@ TEST_F(LikeThePreviewTest, PdfShowsTheBandsTextsTheCutTextTheShapesAndTheTitle)
     EXPECT_EQ(exitCode, 0) << info.toStdString();
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Contratos € ñ Ł\\n"))))
         << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Peña\\n")))) << info.toStdString();
-    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &exitCode).contains(
-                  QStringLiteral("No syntax or stream encoding errors")),
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Author:\\s+Peña\\n"))))
+        << info.toStdString();
+    EXPECT_EQ(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}, &exitCode)
+                  .contains(QStringLiteral("No syntax or stream encoding errors")),
               true);
 
     // No word of the cut text reaches the control beside it; what it shows is its beginning.
@@ -275,7 +276,8 @@ TEST_F(LikeThePreviewTest, PdfShowsTheBandsTextsTheCutTextTheShapesAndTheTitle)
 
     ExpectThePreviewsLook(PdfPicture(pdf, dir.path()), "PDF");
     EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-    if (!messages.isEmpty()) EXPECT_TRUE(messages[0].contains(QStringLiteral(" 3 textos "))) << messages[0].toStdString();
+    if (!messages.isEmpty())
+        EXPECT_TRUE(messages[0].contains(QStringLiteral(" 3 textos "))) << messages[0].toStdString();
 }
 
 TEST_F(LikeThePreviewTest, HtmlInABrowserShowsTheBandsTextsTheCutTextAndTheShapes)
@@ -316,10 +318,12 @@ TEST_F(LikeThePreviewTest, TheTextFileHoldsEveryValueOfEachRowWhole)
     const QStringList lines = vcl::FromAnsi(ReadFileBytes(file)).split(QStringLiteral("\r\n"));
     for (const Row& row : Rows) {
         const QString from = QString::fromLatin1(row.from);
-        const auto it = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(from); });
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(from); });
         ASSERT_NE(it, lines.end()) << row.from;
         const QStringList words = it->simplified().split(u' ');
-        EXPECT_EQ(words.mid(0, 3), (QStringList{from, QString::fromLatin1(row.to), QString::fromLatin1(row.amount)}))
+        EXPECT_EQ(words.mid(0, 3),
+                  (QStringList{from, QString::fromLatin1(row.to), QString::fromLatin1(row.amount)}))
             << it->toStdString();
         EXPECT_TRUE(it->contains(QStringLiteral("?ukasz Muñoz"))) << it->toStdString();
     }
