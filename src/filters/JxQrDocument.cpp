@@ -4,6 +4,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/report/Jpeg.h"
 #include "platform/report/QRCtrls.h"
+#include "platform/report/QRExport.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
 #include "platform/report/RichText.h"
@@ -20,6 +21,23 @@ namespace
 {
 
 const QString CRLF = QStringLiteral("\r\n");
+
+bool fitsCodePage(const QString& text)
+{
+    for (const QChar c : text)
+        if (vcl::AnsiCode(c) < 0) return false;
+    return true;
+}
+
+QString replacedTextsMessage(int count)
+{
+    if (count == 1)
+        return QStringLiteral("Se guardó el archivo, pero 1 texto tenía caracteres que no caben en la "
+                              "página de códigos Windows-1252 del archivo: se escribieron como \"?\".");
+    return QStringLiteral("Se guardó el archivo, pero %1 textos tenían caracteres que no caben en la "
+                          "página de códigos Windows-1252 del archivo: se escribieron como \"?\".")
+        .arg(count);
+}
 
 TFont fontOf(const TJxQrFontAttrib& attrib)
 {
@@ -112,18 +130,38 @@ void TJxQRDocumentFilter::TextOut(double X, double Y, const TFont& Font, TColor 
     rec.BGColor = BGColor;
     rec.Alignment = Alignment;
     rec.Text = EscapeText(Text);
+    if (!textClip_.isEmpty()) {
+        rec.Clipped = true;
+        rec.Clip = RectToDevice(
+            MakeExtRect(textClip_.left(), textClip_.top(), textClip_.width(), textClip_.height()));
+    }
+    if (!KeepsEveryCharacter() && !fitsCodePage(Text)) ++replacedTexts_;
     WriteTextItem(rec);
     ++TextCount;
     TJxQRExportFilter::TextOut(X, Y, Font, BGColor, Alignment, Text);
 }
 
+void TJxQRDocumentFilter::ClippedTextOut(double X, double Y, const TFont& Font, TColor BGColor,
+                                         TAlignment Alignment, const QString& Text, const QRectF& Clip)
+{
+    struct ClipScope {
+        QRectF& clip;
+        ~ClipScope() { clip = QRectF(); }
+    } scope{textClip_};
+    textClip_ = Clip;
+    TextOut(X, Y, Font, BGColor, Alignment, Text);
+}
+
 void TJxQRDocumentFilter::Finish()
 {
-    if (!Aborted()) EndDocument();
+    const bool written = !Aborted();
+    if (written) EndDocument();
     if (GlobalExportSettings && GlobalExportSettings->OnEndJob) GlobalExportSettings->OnEndJob(this);
     TextLines.reset();
     PageFrame.reset();
+    printingBand_ = nullptr;
     TJxQRExportFilter::Finish();
+    if (written && replacedTexts_ > 0) ReportWarning(this, replacedTextsMessage(replacedTexts_));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,17 +225,43 @@ void TJxQRDocumentFilter::WriteOutput(const QString& Text)
     if (OutputStream) OutputStream->write(vcl::ToAnsi(Text));
 }
 
+void TJxQRDocumentFilter::WriteItemOutput(const QString& Text)
+{
+    if (!printingBand_) {
+        WriteOutput(Text);
+        return;
+    }
+    if (!BandBufferOpen) ResetBuffer();
+    BandBuffer += Text;
+}
+
 void TJxQRDocumentFilter::addToBand(const QString& fragment)
 {
     if (!BandBufferOpen) ResetBuffer();
     BandBuffer += fragment + CRLF;
 }
 
-void TJxQRDocumentFilter::writeBandWhenLast(QObject* control, bool byFlag)
+void TJxQRDocumentFilter::WriteBandWhenLast(QObject* Control, bool ByFlag)
 {
-    if (!IsLastControlInBand(control, byFlag)) return;
-    const TQRCustomBand* band = static_cast<TQRPrintable*>(control)->ParentBand();
+    if (printingBand_ || !IsLastControlInBand(Control, ByFlag)) return;
+    const TQRCustomBand* band = static_cast<TQRPrintable*>(Control)->ParentBand();
     WritePanelBox(*band, RectToDevice(BandExtRect(*band)));
+}
+
+void TJxQRDocumentFilter::BeginBand(TQRCustomBand& Band)
+{
+    if (!PageWorkAllowed()) return;
+    // What controls outside any band left behind goes first, without a box of its own.
+    if (!BandBuffer.isEmpty()) WriteOutput(BandBuffer);
+    ResetBuffer();
+    printingBand_ = &Band;
+}
+
+void TJxQRDocumentFilter::EndBand(TQRCustomBand& Band)
+{
+    if (printingBand_ != &Band) return;
+    printingBand_ = nullptr;
+    if (PageWorkAllowed()) WritePanelBox(Band, RectToDevice(BandExtRect(Band)));
 }
 
 void TJxQRDocumentFilter::WritePanelBox(const TQRCustomBand& Band, const TJxQrExtRect& Rect)
@@ -251,7 +315,7 @@ void TJxQRDocumentFilter::ExportTextControl(TQRPrintable& Control, int OfsX, int
                                 NeedsBackground(Control, OptimizeBackground), true, fixedHeight, true) +
                   CRLF;
     FlushTextLines();
-    writeBandWhenLast(&Control, ByFlag);
+    WriteBandWhenLast(&Control, ByFlag);
 }
 
 void TJxQRDocumentFilter::WriteRichText(TQRPrintable& Control, const QImage& Graphic,
@@ -274,7 +338,7 @@ void TJxQRDocumentFilter::WriteRichText(TQRPrintable& Control, const QImage& Gra
                           int(roundEven(lineY - Control.Size().Top)), false);
         lineY += 2.0 * GetTextExtent(font, text + u'W').height();
     }
-    writeBandWhenLast(&Control, ByFlag);
+    WriteBandWhenLast(&Control, ByFlag);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,7 +349,7 @@ void TJxQRDocumentFilter::ExportGraphic(QObject* AObject, const QImage& Graphic,
 {
     if (!PageWorkAllowed()) return;
     addToBand(WriteBitmap(AObject, &Graphic, RectToDevice(GraphicExtRect(Graphic, Left, Top)), UniqueImage));
-    writeBandWhenLast(AObject, ByFlag);
+    WriteBandWhenLast(AObject, ByFlag);
 }
 
 namespace
@@ -314,7 +378,7 @@ void TJxQRDocumentFilter::ExportImageControl(TQRPrintable& Control, int OfsX, in
         r.Height = size.Y;
     }
     addToBand(WriteBitmap(&Control, nullptr, r, true));
-    writeBandWhenLast(&Control, ByFlag);
+    WriteBandWhenLast(&Control, ByFlag);
 }
 
 void TJxQRDocumentFilter::ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag)
@@ -332,7 +396,7 @@ void TJxQRDocumentFilter::ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool 
                 WriteFrameBox(RectToDevice(r), parentColor(Shape), Shape.Frame(), false, false, true, true));
         addToBand(ShapeAsFrame(Shape, r));
     }
-    writeBandWhenLast(&Shape, ByFlag);
+    WriteBandWhenLast(&Shape, ByFlag);
 }
 
 QString TJxQRDocumentFilter::ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R)

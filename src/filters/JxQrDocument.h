@@ -8,6 +8,7 @@
 #include "filters/JxQrExport.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QStringList>
 
 #include <memory>
@@ -35,6 +36,14 @@ public:
     void Start(int PaperWidth, int PaperHeight, const TFont& Font) override;
     void TextOut(double X, double Y, const TFont& Font, TColor BGColor, TAlignment Alignment,
                  const QString& Text) override;
+    // The text's record carries the box, for the writers that cut a text as the preview does.
+    void ClippedTextOut(double X, double Y, const TFont& Font, TColor BGColor, TAlignment Alignment,
+                        const QString& Text, const QRectF& Clip) override;
+    // Between the two, the texts of the band are gathered with its controls' output; at its end the
+    // band's box is written and then, over it, what was gathered.
+    void BeginBand(TQRCustomBand& Band) override;
+    void EndBand(TQRCustomBand& Band) override;
+    // After the save, tells the user once how many texts lost characters the file cannot hold.
     void Finish() override;
 
     // Output fragments of pictures, shapes and boxes; Rect is in output units.
@@ -69,7 +78,7 @@ public:
     // where the control's text starts (report units).
     virtual void WriteRichText(TQRPrintable& Control, const QImage& Graphic, const QByteArray& Stream,
                                double X, double Y, bool ByFlag);
-    virtual void ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag);
+    void ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag) override;
 
     // The control drawn into a new bitmap of its pixel size: a TQRImage's picture, or a TQRDBImage's
     // blob or the picture file its field names. Null for other controls.
@@ -89,9 +98,22 @@ public:
     double XFactor() const;
     double YFactor() const;
 
+    // The texts since Start that held a character the file could not keep.
+    int ReplacedTexts() const { return replacedTexts_; }
+
 protected:
     // Writes text to OutputStream as ANSI bytes; nothing without a stream.
     virtual void WriteOutput(const QString& Text);
+    // A text item's output: gathered behind the box of the band that is printing, else written.
+    void WriteItemOutput(const QString& Text);
+    // Whether output goes to the band buffer now: a band is printing.
+    bool GatheringBand() const { return printingBand_ != nullptr; }
+    // Writes the control's band when the control is its last one, unless the engine tells the
+    // band's end itself.
+    void WriteBandWhenLast(QObject* Control, bool ByFlag);
+    // Whether the writer keeps every character of a text (as references or escapes): when not, the
+    // characters outside the code page are replaced and the user is told.
+    virtual bool KeepsEveryCharacter() const { return false; }
 
     QObject* TextBlockControl = nullptr;
     bool BandBufferOpen = false;
@@ -111,7 +133,10 @@ protected:
 
 private:
     void addToBand(const QString& fragment);
-    void writeBandWhenLast(QObject* control, bool byFlag);
+
+    QRectF textClip_;                             // of the ClippedTextOut in progress
+    const TQRCustomBand* printingBand_ = nullptr; // between BeginBand and EndBand
+    int replacedTexts_ = 0;
 };
 
 // The image format of a pixel format.

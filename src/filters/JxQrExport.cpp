@@ -553,15 +553,38 @@ bool NeedsBackground(const TQRPrintable& Control, bool Optimize)
     return band && ColorToRGB(Control.Color()) != ColorToRGB(band->Color());
 }
 
-void ReportError(TJxQRExportFilter* Sender, const QString& Msg)
+namespace
+{
+
+void reportTo(TJxQRExportFilter* sender, const QString& message, TMsgDlgType type)
 {
     try {
         if (GlobalExportSettings && GlobalExportSettings->OnErrorMessage) {
-            GlobalExportSettings->OnErrorMessage(Sender, Msg);
+            GlobalExportSettings->OnErrorMessage(sender, message);
             return;
         }
-        MessageDlg(Msg, mtError, mbOK);
+        MessageDlg(message, type, mbOK);
     } catch (...) {
         // A report of a failure must not become a failure of its own.
     }
+}
+
+} // namespace
+
+void ReportError(TJxQRExportFilter* Sender, const QString& Msg)
+{
+    reportTo(Sender, Msg, mtError);
+}
+
+void ReportWarning(TJxQRExportFilter* Sender, const QString& Msg)
+{
+    reportTo(Sender, Msg, mtWarning);
+}
+
+bool CrossesClip(const TJxQrTextRec& Rec, double Left, double Width)
+{
+    if (!Rec.Clipped) return false;
+    // A hair of slack: a text that fills its box exactly is not cut.
+    const double slack = 0.01 * std::max(1.0, std::abs(Rec.Clip.Width));
+    return Left < Rec.Clip.Left - slack || Left + Width > Rec.Clip.Left + Rec.Clip.Width + slack;
 }

@@ -491,7 +491,13 @@ struct TJxQrTextRec {
     QString Text;
     int Column = 0;
     quint8 CellKind = 0;
+    // The box the preview cuts the text at, in output units; not cut when Clipped is false.
+    bool Clipped = false;
+    TJxQrExtRect Clip;
 };
+
+// Whether a text running from Left over Width leaves its record's clip box on either side.
+bool CrossesClip(const TJxQrTextRec& Rec, double Left, double Width);
 
 TJxQrFontAttrib FontAttribOf(const TFont& font);
 
@@ -591,3 +597,6 @@ bool NeedsBackground(const TQRPrintable& Control, bool Optimize);
 // Reports a failure of a filter (or of a setting, with no sender): OnErrorMessage when assigned,
 // else an error box with one OK button. Never raises.
 void ReportError(TJxQRExportFilter* Sender, const QString& Msg);
+// Tells of something the save changed: OnErrorMessage when assigned, else a warning box with one OK
+// button. Never raises.
+void ReportWarning(TJxQRExportFilter* Sender, const QString& Msg);

@@ -53,9 +53,7 @@ void TJxQRGridFilter::ExportTextControl(TQRPrintable& Control, int, int, bool By
     if (Aborted()) return;
     TextBlockControl = nullptr;
     InTextBlock = false;
-    if (!IsLastControlInBand(&Control, ByFlag)) return;
-    const TQRCustomBand& band = *Control.ParentBand();
-    WritePanelBox(band, RectToDevice(BandExtRect(band)));
+    WriteBandWhenLast(&Control, ByFlag);
 }
 
 void TJxQRGridFilter::WriteRichText(TQRPrintable& Control, const QImage& Graphic, const QByteArray& Stream,

@@ -134,10 +134,10 @@ QString TJxQRHTMLFilter::CharsetOfCodePage(int CodePage)
         int codePage;
         const char* charset;
     } table[] = {
-        {874, "ISO-8859-11"}, {932, "Windows-932"},  {936, "gb2312-80"},   {949, "Windows-949"},
-        {950, "csbig5"},      {1200, "ISO-10646"},   {1250, "ISO-8859-2"}, {1251, "ISO-8859-5"},
-        {1252, "ISO-8859-1"}, {1253, "ISO-8859-7"},  {1254, "ISO-8859-9"}, {1255, "ISO-8859-8"},
-        {1256, "ISO-8859-6"}, {1257, "ISO-8859-13"},
+        {874, "ISO-8859-11"},   {932, "Windows-932"},  {936, "gb2312-80"},   {949, "Windows-949"},
+        {950, "csbig5"},        {1200, "ISO-10646"},   {1250, "ISO-8859-2"}, {1251, "ISO-8859-5"},
+        {1252, "windows-1252"}, {1253, "ISO-8859-7"},  {1254, "ISO-8859-9"}, {1255, "ISO-8859-8"},
+        {1256, "ISO-8859-6"},   {1257, "ISO-8859-13"},
     };
     for (const auto& entry : table)
         if (entry.codePage == CodePage) return QString::fromLatin1(entry.charset);
@@ -460,16 +460,32 @@ void TJxQRHTMLFilter::WriteTextItem(const TJxQrTextRec& Rec)
         left = Rec.Pos.X - Rec.Extent.X - 2;
     else if (Rec.Alignment == taCenter)
         left = Rec.Pos.X - Rec.Extent.X / 2 - 1;
-    const QString element = QStringLiteral("<DIV STYLE=\"") + FPositionStyle + QStringLiteral("top:") +
-                            FormatNumber(top) + QStringLiteral("px; left:") + FormatNumber(left) +
-                            QStringLiteral("px; width:") + FormatNumber(2.5 * Rec.Extent.X) +
-                            QStringLiteral("px") + TextFontStyle(Rec.Font) + QStringLiteral("\">") +
-                            Rec.Text + QStringLiteral("</DIV>");
+    const QString element = CrossesClip(Rec, left, Rec.Extent.X)
+                                ? ClippedTextElement(Rec, top, left)
+                                : QStringLiteral("<DIV STYLE=\"") + FPositionStyle + QStringLiteral("top:") +
+                                      FormatNumber(top) + QStringLiteral("px; left:") + FormatNumber(left) +
+                                      QStringLiteral("px; width:") + FormatNumber(2.5 * Rec.Extent.X) +
+                                      QStringLiteral("px") + TextFontStyle(Rec.Font) +
+                                      QStringLiteral("\">") + Rec.Text + QStringLiteral("</DIV>");
     if (InTextBlock) {
         if (TextLines) TextLines->append(element);
         return;
     }
-    WriteOutput(element + CRLF);
+    WriteItemOutput(element + CRLF);
+}
+
+QString TJxQRHTMLFilter::ClippedTextElement(const TJxQrTextRec& Rec, double Top, double Left)
+{
+    // The box hides what runs past it; inside it the text keeps its place on one line.
+    const TJxQrExtRect& box = Rec.Clip;
+    return QStringLiteral("<DIV STYLE=\"") + FPositionStyle + QStringLiteral("top:") +
+           FormatNumber(box.Top + PageOffsetY()) + QStringLiteral("px; left:") + FormatNumber(box.Left) +
+           QStringLiteral("px; width:") + FormatNumber(box.Width) + QStringLiteral("px; height:") +
+           FormatNumber(box.Height) + QStringLiteral("px; overflow:hidden\"><DIV STYLE=\"") +
+           FPositionStyle + QStringLiteral("top:") + FormatNumber(Top - PageOffsetY() - box.Top) +
+           QStringLiteral("px; left:") + FormatNumber(Left - box.Left) +
+           QStringLiteral("px; white-space:nowrap") + TextFontStyle(Rec.Font) + QStringLiteral("\">") +
+           Rec.Text + QStringLiteral("</DIV></DIV>");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -494,7 +510,10 @@ QString TJxQRHTMLFilter::WriteDocumentHeader()
         QStringLiteral("<HTML> <HEAD>") + CRLF + QStringLiteral("<TITLE>") + HtmlText(title) +
         QStringLiteral("</TITLE>") + CRLF +
         QStringLiteral("<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"") +
-        CharsetOfCodePage(SystemCodePage()) + QStringLiteral("\">") + CRLF;
+        CharsetOfCodePage(SystemCodePage()) + QStringLiteral("\">") + CRLF +
+        // The one a browser reads: the code page the bytes are written in.
+        QStringLiteral("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">") +
+        CRLF;
     head += meta("Keywords", s.Keywords()) + meta("Author", s.Author()) + meta("Creator", s.Creator());
     if (!s.Subject().isEmpty()) head += meta("Subject", s.Subject());
     head += QStringLiteral("<META NAME=\"Producer\" CONTENT=\"") + HtmlText(ProducerText()) +
@@ -702,8 +721,5 @@ void TJxQRHTMLFilter::WriteRichText(TQRPrintable& Control, const QImage& Graphic
     if (!BandBufferOpen) ResetBuffer();
     BandBuffer +=
         WriteBitmap(&Control, &Graphic, RectToDevice(GraphicExtRect(Graphic, OfsX, OfsY)), true) + CRLF;
-    if (IsLastControlInBand(&Control, ByFlag)) {
-        const TQRCustomBand* band = Control.ParentBand();
-        WritePanelBox(*band, RectToDevice(BandExtRect(*band)));
-    }
+    WriteBandWhenLast(&Control, ByFlag);
 }

@@ -69,6 +69,8 @@ public:
 protected:
     // The system's ANSI code page (the files are written in Windows-1252).
     virtual int SystemCodePage() const { return 1252; }
+    // Characters outside the code page are written as character references.
+    bool KeepsEveryCharacter() const override { return true; }
 
 private:
     struct PageFile {
@@ -77,6 +79,8 @@ private:
     };
 
     QString TextFontStyle(const TJxQrFontAttrib& Font);
+    // A text wider than its box: the box with hidden overflow, the text inside it on one line.
+    QString ClippedTextElement(const TJxQrTextRec& Rec, double Top, double Left);
     int StyleClass(const QString& Style);
     QString StylesToText() const;
     QString ResolveOutputFolder(const QString& Name) const;

@@ -39,6 +39,31 @@ int ansiCodeOf(QChar c)
     return static_cast<unsigned char>(vcl::AnsiByte(c));
 }
 
+// The characters of an escaped string lying wholly between Left and Right when the first one
+// starts at X, each advancing by its width at Size and the spacing; X becomes where the first of
+// them starts. The others are not written at all, so that no reader finds what the box hides.
+QString charactersInside(const QString& text, const TJxQRFontInfo& font, int size, double spacing, double& x,
+                         double left, double right)
+{
+    constexpr double slack = 0.01;
+    QString inside;
+    double position = x;
+    double first = x;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype begin = i;
+        QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size()) c = text[++i];
+        const double glyph = font.Width(ansiCodeOf(c)) * double(size) / 1000;
+        if (position >= left - slack && position + glyph <= right + slack) {
+            if (inside.isEmpty()) first = position;
+            inside += QStringView(text).mid(begin, i - begin + 1);
+        }
+        position += glyph + spacing;
+    }
+    x = first;
+    return inside;
+}
+
 } // namespace
 
 TJxQRPDFFilter::TJxQRPDFFilter(const QString& fileName) : TJxQRDocumentFilter(fileName) {}
@@ -131,6 +156,28 @@ QString TJxQRPDFFilter::TimeZoneOffsetText(int OffsetMinutes)
 {
     const int minutes = std::abs(OffsetMinutes);
     return QString::asprintf("%c%.2d'%.2d'", OffsetMinutes >= 0 ? '+' : '-', minutes / 60, minutes % 60);
+}
+
+namespace
+{
+
+// Whether PDFDocEncoding reads the character's code-page byte as another character (or the code
+// page lacks it).
+bool readsOtherwise(QChar c)
+{
+    const int code = vcl::AnsiCode(c);
+    return code < 0 || (code >= 0x18 && code <= 0x1F) || (code >= 0x7F && code <= 0xA0) || code == 0xAD;
+}
+
+} // namespace
+
+QString TJxQRPDFFilter::InfoString(const QString& Value)
+{
+    if (std::none_of(Value.begin(), Value.end(), readsOtherwise)) return u'(' + EscapeText(Value) + u')';
+    QString hex = QStringLiteral("<FEFF");
+    for (const QChar c : Value)
+        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return hex + u'>';
 }
 
 QString TJxQRPDFFilter::CreationDateText(const QDateTime& Local, int StandardOffsetMinutes)
@@ -316,14 +363,14 @@ void TJxQRPDFFilter::EndDocument()
     }
 
     const QString title = settings.Title().isEmpty() ? ReportTitle : settings.Title();
-    QString info = QStringLiteral("/Author (") + EscapeText(settings.Author()) + u')' + CRLF +
+    QString info = QStringLiteral("/Author ") + InfoString(settings.Author()) + CRLF +
                    QStringLiteral("/CreationDate (") + CreationDateText(now, standardOffset) + u')' + CRLF +
-                   QStringLiteral("/Keywords (") + EscapeText(settings.Keywords()) + u')' + CRLF +
-                   QStringLiteral("/Creator (") + EscapeText(settings.Creator()) + u')' + CRLF +
-                   QStringLiteral("/Producer (") + EscapeText(ProducerText()) + u')' + CRLF +
-                   QStringLiteral("/Title (") + EscapeText(title) + u')';
+                   QStringLiteral("/Keywords ") + InfoString(settings.Keywords()) + CRLF +
+                   QStringLiteral("/Creator ") + InfoString(settings.Creator()) + CRLF +
+                   QStringLiteral("/Producer ") + InfoString(ProducerText()) + CRLF +
+                   QStringLiteral("/Title ") + InfoString(title);
     if (!settings.Subject().isEmpty())
-        info += CRLF + QStringLiteral("/Subject (") + EscapeText(settings.Subject()) + u')';
+        info += CRLF + QStringLiteral("/Subject ") + InfoString(settings.Subject());
     WriteObject(info, InfoObject, true);
 
     const qint64 xrefOffset = fileSize_;
@@ -444,11 +491,18 @@ void TJxQRPDFFilter::WriteTextItem(const TJxQrTextRec& Rec)
     const bool deferred = InTextBlock;
     if (spacing != 0 || deferred || charSpacing_ != 0 || charSpacingUnknown_)
         out += NumberBytes(spacing) + " Tc\r\n";
-    if (!deferred) {
+    // A text wider than the box the preview cuts it at keeps the characters inside the box, under a
+    // clipping path of the box; the state the text sets ends with it.
+    const bool cut = CrossesClip(Rec, x, width);
+    double textX = x;
+    const QString shown = cut ? charactersInside(Rec.Text, font, Rec.Font.Size, spacing, textX,
+                                                 Rec.Clip.Left, Rec.Clip.Left + Rec.Clip.Width)
+                              : Rec.Text;
+    if (!deferred && !cut) {
         charSpacing_ = spacing;
         charSpacingUnknown_ = false;
     }
-    out += NumberBytes(x) + ' ' + NumberBytes(baseline) + " Td (" + vcl::ToAnsi(Rec.Text) + ") Tj\r\nET";
+    out += NumberBytes(textX) + ' ' + NumberBytes(baseline) + " Td (" + vcl::ToAnsi(shown) + ") Tj\r\nET";
     if (Rec.Font.Style & fsUnderline)
         out += "\r\n" + color + " RG\r\n" +
                DecorationLine(font.UnderlineSize, font.UnderlinePosition, x, width, baseline);
@@ -456,12 +510,20 @@ void TJxQRPDFFilter::WriteTextItem(const TJxQrTextRec& Rec)
         out += "\r\n" + color + " RG\r\n" +
                DecorationLine(font.StrikeoutSize, font.StrikeoutPosition, x, width, baseline);
 
+    if (cut)
+        out = "q\r\n" + NumberBytes(Rec.Clip.Left) + ' ' + NumberBytes(Rec.Clip.Top - Rec.Clip.Height) +
+              ' ' + NumberBytes(Rec.Clip.Width) + ' ' + NumberBytes(Rec.Clip.Height) + " re\r\nW n\r\n" +
+              out + "\r\nQ";
+
     if (deferred) {
         if (TextLines) TextLines->append(vcl::FromAnsi(out));
         return;
     }
     out += "\r\n";
-    if (OutputStream) OutputStream->write(out);
+    if (GatheringBand())
+        WriteItemOutput(vcl::FromAnsi(out));
+    else if (OutputStream)
+        OutputStream->write(out);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,8 +665,5 @@ void TJxQRPDFFilter::WriteRichText(TQRPrintable& Control, const QImage& Graphic,
     }
     if (!BandBufferOpen) ResetBuffer();
     BandBuffer += WriteBitmap(&Control, &Graphic, RectToDevice(GraphicExtRect(Graphic, X, Y)), true) + CRLF;
-    if (IsLastControlInBand(&Control, ByFlag)) {
-        const TQRCustomBand* band = Control.ParentBand();
-        WritePanelBox(*band, RectToDevice(BandExtRect(*band)));
-    }
+    WriteBandWhenLast(&Control, ByFlag);
 }

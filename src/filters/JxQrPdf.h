@@ -54,6 +54,10 @@ public:
     // "D:" + the local date and time + the offset of the zone's standard time (daylight saving is not
     // applied).
     static QString CreationDateText(const QDateTime& Local, int StandardOffsetMinutes);
+    // A value of the document information as a PDF string: as written in the code page when
+    // PDFDocEncoding reads those bytes alike, else UTF-16BE with its byte-order mark, so that a "€"
+    // or a "Ł" shows as itself.
+    QString InfoString(const QString& Value);
 
     // The fragment of a frame's drawn sides along a box (output units, Top its upper edge).
     QString FrameToPDF(const TQRFrame& Frame, const TJxQrExtRect& Rect);

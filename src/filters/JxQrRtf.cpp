@@ -384,9 +384,24 @@ void TJxQRRTFFilter::WriteTextItem(const TJxQrTextRec& Rec)
         FCloseWords += QLatin1String(words.off);
     }
     FOpenWords += alignment;
-    WriteBody(QStringLiteral("\\par\\pard\\sbys\\pvpg\\phpg\\absw") + FormatNumber(width) +
-              QStringLiteral("\\posy") + FormatNumber(Rec.Pos.Y) + QStringLiteral("\\posx") +
-              FormatNumber(x) + FOpenWords + u' ' + Rec.Text + u' ' + FCloseWords + CRLF);
+    // A text wider than the box the preview cuts it at gets the box as a frame of fixed height, one
+    // line high at most, which hides the lines it wraps into.
+    const TJxQrExtRect& box = Rec.Clip;
+    const double textLeft = Rec.Alignment == taRightJustify ? Rec.Pos.X - Rec.Extent.X
+                            : Rec.Alignment == taCenter     ? Rec.Pos.X - Rec.Extent.X / 2
+                                                            : Rec.Pos.X;
+    QString frame;
+    if (CrossesClip(Rec, textLeft, Rec.Extent.X))
+        frame = FormatNumber(box.Width) + QStringLiteral("\\absh-") +
+                FormatNumber(
+                    std::clamp(box.Top + box.Height - Rec.Pos.Y, 1.0, std::max(1.0, 1.15 * Rec.Extent.Y))) +
+                QStringLiteral("\\posy") + FormatNumber(Rec.Pos.Y) + QStringLiteral("\\posx") +
+                FormatNumber(box.Left);
+    else
+        frame = FormatNumber(width) + QStringLiteral("\\posy") + FormatNumber(Rec.Pos.Y) +
+                QStringLiteral("\\posx") + FormatNumber(x);
+    WriteItemOutput(QStringLiteral("\\par\\pard\\sbys\\pvpg\\phpg\\absw") + frame + FOpenWords + u' ' +
+                    Rec.Text + u' ' + FCloseWords + CRLF);
 }
 
 double TJxQRRTFFilter::FrameWidth(double TextWidth)
@@ -699,10 +714,7 @@ void TJxQRRTFFilter::WriteRichText(TQRPrintable& Control, const QImage& Graphic,
     if (!PageWorkAllowed() || !rtfSettings().ExportRichText()) return;
     if (!BandBufferOpen) ResetBuffer();
     BandBuffer += MergeRichText(Stream, RectToDevice(GraphicExtRect(Graphic, X, Y)));
-    if (IsLastControlInBand(&Control, ByFlag)) {
-        const TQRCustomBand* band = Control.ParentBand();
-        WritePanelBox(*band, RectToDevice(BandExtRect(*band)));
-    }
+    WriteBandWhenLast(&Control, ByFlag);
 }
 
 QString TJxQRRTFFilter::MergeRichText(const QByteArray& Stream, const TJxQrExtRect& Rect)

@@ -84,6 +84,8 @@ public:
     const QString& TempFileName() const { return FTempFileName; }
 
 protected:
+    // Characters outside the code page are written as Unicode escapes.
+    bool KeepsEveryCharacter() const override { return true; }
     // Band boxes and band output also go through the body.
     void WriteOutput(const QString& Text) override;
 

@@ -5,7 +5,11 @@
 #include "platform/vcl/Ansi.h"
 #include "platform/vcl/Exception.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
+
+#include <algorithm>
+#include <vector>
 
 #include <cmath>
 
@@ -123,7 +127,19 @@ void TJxQRTextFilter::PutText(int Row, int Column, const QString& Text)
 {
     if (Row < 1) return;
     if (FPageLines.size() < Row) AppendBlankLines(Row - static_cast<int>(FPageLines.size()));
-    FPageLines[Row - 1] = OverwriteAt(FPageLines[Row - 1], Text, Column);
+    if (Text.isEmpty()) return;
+    if (static_cast<int>(rowEnds_.size()) < Row) rowEnds_.resize(static_cast<size_t>(Row), 0);
+    QString& line = FPageLines[Row - 1];
+    int& end = rowEnds_[static_cast<size_t>(Row - 1)];
+    if (end > 0) {
+        // Never over an earlier text of the line: after it and one blank, the line growing past
+        // the page's width when it must.
+        Column = std::max(Column, end + 2);
+        if (line.size() < end + 1) line += QString(end + 1 - line.size(), u' ');
+    }
+    const int start = Column <= 0 ? 1 : std::min(Column, static_cast<int>(line.size()) + 1);
+    line = OverwriteAt(line, Text, Column);
+    end = start + static_cast<int>(Text.size()) - 1;
 }
 
 QString TJxQRTextFilter::OverwriteAt(const QString& Line, const QString& Text, int Column)
@@ -154,12 +170,30 @@ void TJxQRTextFilter::WritePage()
     const TJxQRTextSettings& settings = textSettings();
     const TTextLineSpacing spacing = settings.LineSpacing();
     TJxQRGridRows rows(spacing);
+    struct Placed {
+        int row;
+        int column;
+        QString text;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(static_cast<size_t>(FTextItems.size()));
+    static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     for (const TJxQrTextRec& item : std::as_const(FTextItems)) {
         int row = rows.Place(item.Pos.Y);
         // Less than half a row below the paper's top edge is still the first line.
         if (spacing == lsActual) row = std::max(row, 1);
-        PutText(row, roundToInt(item.Pos.X), item.Text);
+        // The lines after a line break go to the rows below, at the same column.
+        const QStringList lines = item.Text.split(breaks);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            placed.push_back(Placed{row + static_cast<int>(i), roundToInt(item.Pos.X), lines[i]});
     }
+    // Each line from left to right, so that a text gives way only to the ones left of it.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    rowEnds_.clear();
+    for (const Placed& text : placed)
+        PutText(text.row, text.column, text.text);
     if (spacing == lsActual)
         AppendBlankLines(roundToInt(PageHeight - FPageLines.size()));
     else

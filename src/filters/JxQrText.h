@@ -7,6 +7,8 @@
 
 #include "filters/JxQrGrid.h"
 
+#include <vector>
+
 class TJxQRTextFilter : public TJxQRGridFilter
 {
 public:
@@ -49,6 +51,7 @@ private:
     double FCharHeight = 1;
     QStringList FPageLines;
     QList<TJxQrTextRec> FTextItems;
+    std::vector<int> rowEnds_; // per line of the page: the last column a text takes, 0 for none
     bool singleFile_ = true; // as the settings were when the document began
     QString pageFileName_;   // of the current page, one file per page
 };

@@ -76,7 +76,7 @@ public:
         if (InTextBlock)
             TextLines->append(line);
         else
-            WriteOutput(line + QStringLiteral("\r\n"));
+            WriteItemOutput(line + QStringLiteral("\r\n"));
     }
     void EndDocument() override { events << QStringLiteral("end document"); }
     void ExportTextControl(TQRPrintable& Control, int OfsX, int OfsY, bool ByFlag) override
@@ -234,6 +234,58 @@ TEST(DocumentFilterTest, ConversionsOfTheBase)
     const QImage scaled = TJxQRDocumentFilter::ScaleGraphicToDPI(QImage(144, 72, QImage::Format_RGB32), 36);
     EXPECT_EQ(scaled.size(), QSize(72, 36));
     EXPECT_TRUE(TJxQRDocumentFilter::ScaleGraphicToDPI(QImage(), 96).isNull());
+}
+
+// Driven by the engine: each band's box goes first and its texts and shapes over it in their order;
+// a text carries the box the preview cuts it at, a text that sizes itself none; characters outside
+// the code page are told of once, after the save.
+TEST(DocumentFilterTest, TheEngineHandsOverBandsShapesAndTheBoxesOfTexts)
+{
+    TQuickRep report;
+    auto* band = new TQRBand(&report, rbTitle);
+    band->SetColor(clSilver);
+    band->SetLength(100);
+    auto* label = new TQRLabel(band);
+    label->SetCaption(QStringLiteral("abc"));
+    label->SetSize(10, 20, 300, 50);
+    auto* line = new TQRShape(band);
+    line->SetShape(qrsHorLine);
+    line->SetSize(0, 80, 500, 10);
+    auto* sized = new TQRSysData(band);
+    sized->SetText(QStringLiteral("Łódź"));
+    sized->SetData(qrsPageNumber);
+    sized->SetSize(600, 20, 100, 50);
+    auto* plain = new TQRBand(&report, rbSummary);
+    plain->SetLength(50);
+    QStringList told;
+    const TErrorMessageEvent previous = GlobalExportSettings->OnErrorMessage;
+    GlobalExportSettings->OnErrorMessage = [&](TJxQRExportFilter*, const QString& message) {
+        told << message;
+    };
+    ProbeWriter writer(QStringLiteral("engine.doc"));
+    report.ExportToFilter(&writer);
+    GlobalExportSettings->OnErrorMessage = previous;
+
+    EXPECT_EQ(writer.Written(),
+              (QStringList{
+                  // The band's box first,
+                  "box 38 38 718 38 sides[] width 1 colour c0c0c0 painted",
+                  // then over it what its controls print, in their order:
+                  "text abc at 42 45",
+                  // the line where the band's controls put it,
+                  "box 38 70 189 4 sides[T] width 1 colour ffffff",
+                  // a text as the file holds it.
+                  "text ?ód?1 at 265 45",
+              }));
+    ASSERT_EQ(writer.records.size(), 2);
+    EXPECT_TRUE(writer.records[0].Clipped);
+    EXPECT_EQ(writer.records[0].Clip.Left, 42);
+    EXPECT_EQ(writer.records[0].Clip.Top, 45);
+    EXPECT_EQ(writer.records[0].Clip.Width, 113);
+    EXPECT_EQ(writer.records[0].Clip.Height, 19);
+    EXPECT_FALSE(writer.records[1].Clipped);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QStringLiteral(" 1 texto "))) << told[0].toStdString();
 }
 
 // Controls write into the band's buffer; the band's own box goes first once the last control that

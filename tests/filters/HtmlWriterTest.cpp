@@ -161,8 +161,8 @@ TEST_F(HtmlWriterTest, TextsOutsideTheSettings)
     const struct {
         int codePage;
         const char* charset;
-    } charsets[] = {{874, "ISO-8859-11"}, {932, "Windows-932"},  {950, "csbig5"}, {1200, "ISO-10646"},
-                    {1252, "ISO-8859-1"}, {1257, "ISO-8859-13"}, {437, ""},       {0, ""}};
+    } charsets[] = {{874, "ISO-8859-11"},   {932, "Windows-932"},  {950, "csbig5"}, {1200, "ISO-10646"},
+                    {1252, "windows-1252"}, {1257, "ISO-8859-13"}, {437, ""},       {0, ""}};
     for (const auto& c : charsets)
         EXPECT_EQ(TJxQRHTMLFilter::CharsetOfCodePage(c.codePage), QString::fromLatin1(c.charset))
             << c.codePage;
@@ -286,7 +286,8 @@ TEST_F(HtmlWriterTest, TheHeadOfAPageFile)
             "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0 transitional//EN\">\r\n"
             "<HTML> <HEAD>\r\n"
             "<TITLE>Planilla &lt;2026&gt;</TITLE>\r\n"
-            "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"ISO-8859-1\">\r\n"
+            "<META HTTP-EQUIV=\"Content-Style-Type\" CONTENT=\"text/css\" CHARSET=\"windows-1252\">\r\n"
+            "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">\r\n"
             "<META NAME=\"Keywords\" CONTENT=\"nómina\">\r\n"
             "<META NAME=\"Author\" CONTENT=\"Ana &quot;Q&quot;\">\r\n"
             "<META NAME=\"Creator\" CONTENT=\"QuickReport\">\r\n"

@@ -3,6 +3,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/report/Expr.h"
 #include "platform/report/PagePicture.h"
+#include "platform/report/QRExport.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/RichText.h"
 
@@ -231,6 +232,8 @@ TQRShape::TQRShape(TQRBasePanel* parent) : TQRPrintable(parent)
 
 void TQRShape::Print(int OfsX, int OfsY)
 {
+    if (const TCustomQuickRep* report = ParentReport())
+        if (TQRExportFilter* filter = report->ExportFilter()) filter->ExportShape(*this, OfsX, OfsY, false);
     qr::PagePicture* page = Canvas();
     if (!page) return;
     const QRectF box = PrintRect(OfsX, OfsY);

@@ -40,6 +40,16 @@ void TQRExportFilter::Finish() {}
 void TQRExportFilter::NewPage() {}
 void TQRExportFilter::TextOut(double, double, const TFont&, TColor, TAlignment, const QString&) {}
 
+void TQRExportFilter::ClippedTextOut(double X, double Y, const TFont& Font, TColor BGColor,
+                                     TAlignment Alignment, const QString& Text, const QRectF&)
+{
+    TextOut(X, Y, Font, BGColor, Alignment, Text);
+}
+
+void TQRExportFilter::BeginBand(TQRCustomBand&) {}
+void TQRExportFilter::EndBand(TQRCustomBand&) {}
+void TQRExportFilter::ExportShape(TQRShape&, int, int, bool) {}
+
 void TQRExportFilter::Attach(TCustomQuickRep* report, TQRPrinter* printer)
 {
     report_ = report;

@@ -18,9 +18,12 @@
 #include <memory>
 #include <vector>
 
+class QRectF;
 class TCustomQuickRep;
+class TQRCustomBand;
 class TQRPrinter;
 class TQRExportFilter;
+class TQRShape;
 
 // A filter class as the registry keeps it: one object per class, compared by address.
 struct TQRExportFilterClass {
@@ -57,6 +60,16 @@ public:
     virtual void NewPage();
     virtual void TextOut(double X, double Y, const TFont& Font, TColor BGColor, TAlignment Alignment,
                          const QString& Text);
+    // A text the preview cuts at Clip (tenths of a millimetre; an empty box cuts nothing). Filters
+    // that do not cut take it as a TextOut.
+    virtual void ClippedTextOut(double X, double Y, const TFont& Font, TColor BGColor, TAlignment Alignment,
+                                const QString& Text, const QRectF& Clip);
+    // A band's painting begins and ends: its background lies under what its controls print between
+    // the two calls.
+    virtual void BeginBand(TQRCustomBand& Band);
+    virtual void EndBand(TQRCustomBand& Band);
+    // A shape control printed at the band's offsets; ByFlag as for the other control paths.
+    virtual void ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag);
 
     // The target file name given at creation.
     const QString& FileName() const { return fileName_; }

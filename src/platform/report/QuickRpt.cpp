@@ -274,7 +274,7 @@ void TQRPrintable::PrintText(double x, double y, TAlignment alignment, const QSt
     if (!report) return;
     if (qr::PagePicture* page = Canvas()) page->Text(x, y, font_, alignment, text, clip);
     if (TQRExportFilter* filter = report->ExportFilter())
-        filter->TextOut(x, y, font_, transparent_ ? clNone : color_, alignment, text);
+        filter->ClippedTextOut(x, y, font_, transparent_ ? clNone : color_, alignment, text, clip);
 }
 
 void TQRPrintable::Print(int OfsX, int OfsY)
@@ -768,8 +768,10 @@ private:
             background = canvas->Rect(box, TPen{clBlack, 0, psClear}, TBrush{band->Color(), bsSolid});
         const int ofsX = static_cast<int>(std::lround(x));
         const int ofsY = static_cast<int>(std::lround(y));
+        if (filter_) filter_->BeginBand(*band);
         for (TQRPrintable* control : band->ControlList())
             if (firstPass || !control->PrintFinished()) printControl(control, ofsX, ofsY, firstPass);
+        if (filter_) filter_->EndBand(*band);
         const QRectF grown(x, y, band->BandWidth(), band->Length() + band->Expanded());
         if (canvas && background >= 0) canvas->At(background).rect = grown;
         if (canvas) band->Frame().Paint(*canvas, grown);
