@@ -264,7 +264,9 @@ TEST_F(LikeThePreviewTest, PdfShowsTheBandsTextsTheCutTextTheShapesAndTheTitle)
     const double neighbourLeft = OnPaper(NeighbourBox).left * pointsPerUnit;
     QString shown;
     for (const Word& word : firstPageWords(pdf)) {
-        if (word.text == QLatin1String("Vigentes")) EXPECT_GE(word.xMin, neighbourLeft - 0.5);
+        if (word.text == QLatin1String("Vigentes")) {
+            EXPECT_GE(word.xMin, neighbourLeft - 0.5);
+        }
         if (word.xMin < neighbourLeft && word.yMin < OnPaper(NeighbourBox).bottom() * pointsPerUnit &&
             word.yMax > OnPaper(NeighbourBox).top * pointsPerUnit) {
             EXPECT_LE(word.xMax, OnPaper(LongBox).right() * pointsPerUnit + 0.5) << word.text.toStdString();
@@ -276,8 +278,9 @@ TEST_F(LikeThePreviewTest, PdfShowsTheBandsTextsTheCutTextTheShapesAndTheTitle)
 
     ExpectThePreviewsLook(PdfPicture(pdf, dir.path()), "PDF");
     EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-    if (!messages.isEmpty())
+    if (!messages.isEmpty()) {
         EXPECT_TRUE(messages[0].contains(QStringLiteral(" 3 textos "))) << messages[0].toStdString();
+    }
 }
 
 TEST_F(LikeThePreviewTest, HtmlInABrowserShowsTheBandsTextsTheCutTextAndTheShapes)
