@@ -106,7 +106,7 @@ void TJxQRDocumentFilter::TextOut(double X, double Y, const TFont& Font, TColor 
     if (!PageWorkAllowed()) return;
     TJxQrTextRec rec;
     rec.Pos = TJxQrExtPoint{ConvertX(X), ConvertY(Y)};
-    const QSize extent = GetTextExtent(Font, Text);
+    const QSize extent = TextExtent(Font, Text);
     rec.Extent = PointToDevice(QPoint(extent.width(), extent.height()));
     rec.Font = FontAttribOf(Font);
     rec.BGColor = BGColor;
@@ -115,6 +115,11 @@ void TJxQRDocumentFilter::TextOut(double X, double Y, const TFont& Font, TColor 
     WriteTextItem(rec);
     ++TextCount;
     TJxQRExportFilter::TextOut(X, Y, Font, BGColor, Alignment, Text);
+}
+
+QSize TJxQRDocumentFilter::TextExtent(const TFont& Font, const QString& Text)
+{
+    return GetTextExtent(Font, Text);
 }
 
 void TJxQRDocumentFilter::Finish()

@@ -47,7 +47,8 @@ public:
     void put(const QString& text)
     {
         put(static_cast<qint32>(text.size()));
-        bytes_.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+        bytes_.append(reinterpret_cast<const char*>(text.constData()),
+                      text.size() * qsizetype(sizeof(QChar)));
     }
 
 private:

@@ -34,7 +34,8 @@ void TQRPrinter::SetPageNumber(int number)
 std::shared_ptr<const qr::PagePicture> TQRPrinter::SharedPage(int number) const
 {
     if (open_ && number == finished_ + 1) return open_;
-    if (number < 1 || number > finished_) throw EQRError(QStringLiteral("La página %1 no existe").arg(number));
+    if (number < 1 || number > finished_)
+        throw EQRError(QStringLiteral("La página %1 no existe").arg(number));
     if (number <= static_cast<int>(inMemory_.size())) return inMemory_[static_cast<size_t>(number - 1)];
     const int index = number - 1 - static_cast<int>(inMemory_.size());
     if (!file_ || index >= file_->Count())

@@ -61,7 +61,8 @@ public:
         QStringList files = QDir(folder.path()).entryList(QDir::Files);
         std::error_code error;
         for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-            const QString target = QString::fromStdString(std::filesystem::read_symlink(link, error).string());
+            const QString target =
+                QString::fromStdString(std::filesystem::read_symlink(link, error).string());
             const QString name = target.mid(folder.path().size() + 1).section(u' ', 0, 0);
             if (target.startsWith(folder.path() + u'/') && !files.contains(name)) files << name;
         }
@@ -178,8 +179,7 @@ TEST_F(LongReportTest, PagesPastTheMemoryOnesComeBackAsTheyWereDrawn)
     // The preview shows a page from the file and holds it while others are read.
     TQRPreviewForm form(report);
     form.LastPage();
-    EXPECT_EQ(form.StatusText(),
-              QStringLiteral("Página %1 de %1   Zoom 100 %").arg(LongReportPages));
+    EXPECT_EQ(form.StatusText(), QStringLiteral("Página %1 de %1   Zoom 100 %").arg(LongReportPages));
     printer.Page(kept + 5);
     printer.Page(kept + 6);
     EXPECT_FALSE(form.grab().isNull());
@@ -216,9 +216,10 @@ TEST_F(LongReportTest, AFullDiskGivesAClearErrorAndLeavesNoFile)
         ADD_FAILURE() << "the generation went on past a full disk";
     } catch (const EQRError& error) {
         const QString text = error.Message();
-        EXPECT_TRUE(text.startsWith(QStringLiteral("No se pudo guardar la página %1 en el archivo temporal de "
-                                                   "las páginas en ")
-                                                                    .arg(TQRPrinter::PagesInMemory + 1)))
+        EXPECT_TRUE(
+            text.startsWith(QStringLiteral("No se pudo guardar la página %1 en el archivo temporal de "
+                                           "las páginas en ")
+                                .arg(TQRPrinter::PagesInMemory + 1)))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("(¿disco lleno?)"))) << text.toStdString();
         EXPECT_TRUE(text.contains(temp.folder.path())) << text.toStdString();
