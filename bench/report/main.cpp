@@ -1,85 +1,91 @@
-// A 50,000-row list (about 1,000 pages) generated into preview pages, with pages per second and
-// peak memory, beside QPainter drawing the same texts at the same places straight into a
-// QPdfWriter, in the same run. Goal: generation within 1.5 times the direct drawing, peak memory
-// under 300 MB.
+// A list of about N pages (default 1,000) generated into preview pages, with pages per second and
+// peak memory, beside QPainter drawing the same texts at the same places into pictures kept in
+// memory (QPicture, no PDF), in the same run. Then the preview as a user has it: pages shown,
+// those past the ones kept in memory too, and the report saved from it as PDF.
+// Goals: generation within 1.5 times the direct drawing, any page shown in under 100 ms, peak
+// memory of the whole (generation, preview and PDF save) under 300 MB at any length.
 //
-//   bench_report [rows]       (QT_QPA_PLATFORM=offscreen when there is no display)
+//   bench_report [pages]       e.g. bench_report 20000   (QT_QPA_PLATFORM=offscreen when there
+//                              is no display)
 
 #include "support/ListReport.h"
 #include "support/PeakMemory.h"
-#include "platform/db/MemoryDataSet.h"
+#include "filters/JxQrPdf.h"
 #include "platform/report/PagePicture.h"
-#include "platform/report/QRCtrls.h"
+#include "platform/report/QRPrev.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
 
 #include <QApplication>
-#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QPrinter>
+#include <QPicture>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
+#include <vector>
 
 namespace
 {
 
-// The same texts at the same places, drawn by hand into a PDF. Returns the pages drawn.
-int drawDirect(const TQRPrinter& pages, const QString& fileName)
+// The same texts at the same places, drawn by hand into one picture a page, the pictures kept as a
+// preview keeps its pages. Only the drawing is timed, not the reading of the engine's pages.
+double drawDirect(const TQRPrinter& pages, std::vector<QPicture>& pictures)
 {
-    QPdfWriter writer(fileName);
-    writer.setResolution(1200);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    const double scale = writer.resolution() / 254.0;
+    const double scale = qr::MetricDpi / qr::UnitsPerInch;
+    const qr::FontTable& table = pages.Page(1).Fonts();
     // The fonts made once, as a careful hand-written program would.
     std::vector<QFont> fonts;
-    std::vector<double> ascents;
-    for (int i = 0; i < pages.Page(1).Fonts().Count(); ++i) {
-        QFont font = pages.Page(1).Fonts().At(i).ToQFont();
-        fonts.push_back(font);
-        ascents.push_back(QFontMetricsF(font, &writer).ascent());
+    std::vector<QFontMetricsF> metrics;
+    for (int i = 0; i < table.Count(); ++i) {
+        fonts.push_back(table.At(i).ToQFont());
+        metrics.emplace_back(fonts.back(), qr::MetricDevice());
     }
-    QFontMetricsF metrics(fonts[0], &writer);
-    int current = -1;
+    QElapsedTimer clock;
+    qint64 drawing = 0;
+    pictures.reserve(size_t(pages.FinishedPages()));
     for (int n = 1; n <= pages.FinishedPages(); ++n) {
-        if (n > 1) writer.newPage();
-        for (const qr::PageItem& item : pages.Page(n).Items()) {
+        const qr::PagePicture& page = pages.Page(n);
+        clock.start();
+        pictures.emplace_back();
+        QPainter painter(&pictures.back());
+        int current = -1;
+        for (const qr::PageItem& item : page.Items()) {
             if (item.kind != qr::ItemKind::Text) continue;
             if (item.font != current) {
                 current = item.font;
-                painter.setFont(fonts[current]);
-                metrics = QFontMetricsF(fonts[current], &writer);
+                painter.setFont(fonts[size_t(current)]);
             }
+            const QFontMetricsF& m = metrics[size_t(current)];
             double x = item.rect.left() * scale;
-            if (item.alignment == taRightJustify) x -= metrics.horizontalAdvance(item.text);
-            painter.drawText(QPointF(x, item.rect.top() * scale + ascents[current]), item.text);
+            if (item.alignment == taRightJustify) x -= m.horizontalAdvance(item.text);
+            painter.drawText(QPointF(x, item.rect.top() * scale + m.ascent()), item.text);
         }
+        painter.end();
+        drawing += clock.nsecsElapsed();
     }
-    painter.end();
-    return pages.FinishedPages();
+    return drawing / 1e9;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const QString folder = QDir::tempPath();
+    const int wanted = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const QString pdf = QDir::tempPath() + QStringLiteral("/bench_report.pdf");
 
-    auto set = bench::MakeEmployeeRows(rows);
+    bench::ResetPeak();
+    const double startMb = bench::StatusMegabytes("VmRSS");
+    auto set = bench::MakeEmployeeRows(wanted);
     TQuickRep report;
     bench::BuildEmployeeList(report, set.get());
 
-    bench::ResetPeak();
     QElapsedTimer timer;
     timer.start();
     if (!report.PreparePrint()) return 1;
@@ -87,36 +93,52 @@ int main(int argc, char** argv)
     const double enginePeak = bench::PeakMegabytes();
     const int pages = report.QRPrinter()->PageCount();
 
+    // The preview: pages shown as the window draws them, the slowest of each kind.
+    double slowestShown = 0;
+    double slowestFromFile = 0;
+    {
+        TQRPreviewForm form(report);
+        form.resize(900, 1000);
+        form.show();
+        auto* view = form.findChild<QWidget*>(QStringLiteral("PageView"));
+        const int kept = std::min(pages, TQRPrinter::PagesInMemory);
+        for (int number : {1, 2, kept, kept + 1, kept + 2, (kept + pages) / 2, pages - 1, pages, 1}) {
+            number = std::clamp(number, 1, pages);
+            timer.restart();
+            form.GoToPage(number);
+            view->grab();
+            const double ms = timer.nsecsElapsed() / 1e6;
+            slowestShown = std::max(slowestShown, ms);
+            if (number > kept) slowestFromFile = std::max(slowestFromFile, ms);
+        }
+        timer.restart();
+        form.SaveTo(FilterClass<TJxQRPDFFilter>(), pdf);
+    }
+    const double saveSeconds = timer.nsecsElapsed() / 1e9;
+    const double wholePeak = bench::PeakMegabytes();
+    const double pdfMb = QFileInfo(pdf).size() / 1048576.0;
+    QFile::remove(pdf);
+
+    // The peer, last, since the pictures it keeps would weigh on the figures after it.
     bench::ResetPeak();
-    timer.restart();
-    const QString directFile = folder + QStringLiteral("/bench_report_direct.pdf");
-    drawDirect(*report.QRPrinter(), directFile);
-    const double directSeconds = timer.nsecsElapsed() / 1e9;
+    std::vector<QPicture> pictures;
+    const double directSeconds = drawDirect(*report.QRPrinter(), pictures);
     const double directPeak = bench::PeakMegabytes();
 
-    // For reference: the prepared pages printed through Qt's PDF printer.
-    timer.restart();
-    const QString printedFile = folder + QStringLiteral("/bench_report_printed.pdf");
-    {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printedFile);
-        report.PrintPages(printer);
-    }
-    const double printSeconds = timer.nsecsElapsed() / 1e9;
-
-    std::printf("rows %d, pages %d\n", rows, pages);
-    std::printf("engine: generation into preview pages   %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
+    std::printf("bench_report: %d pages (%d rows), %d of them kept in memory and the rest in the page file\n",
+                pages, set->RecordCount(), std::min(pages, TQRPrinter::PagesInMemory));
+    std::printf("engine: generation into preview pages      %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
                 engineSeconds, pages / engineSeconds, enginePeak);
-    std::printf("peer:   QPainter texts into QPdfWriter  %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
+    std::printf("peer:   QPainter texts into kept QPictures %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
                 directSeconds, pages / directSeconds, directPeak);
-    std::printf("ratio engine / peer                     %7.2f   (goal 1.5 or less)\n",
-                engineSeconds / directSeconds);
-    std::printf("engine pages printed to PDF (reference) %7.2f s  %8.0f pages/s\n", printSeconds,
-                pages / printSeconds);
-    std::printf("peak memory goal: under 300 MB: %s\n", enginePeak < 300 ? "met" : "NOT met");
-    QFile::remove(directFile);
-    QFile::remove(printedFile);
+    std::printf("ratio engine / peer                        %7.2f   (goal 1.5 or less): %s\n",
+                engineSeconds / directSeconds, engineSeconds <= 1.5 * directSeconds ? "met" : "NOT met");
+    std::printf("preview: slowest page shown %.1f ms (from the page file %.1f ms), goal under 100 ms: %s\n",
+                slowestShown, slowestFromFile, slowestShown < 100 ? "met" : "NOT met");
+    std::printf("preview: saved as PDF in %.2f s, %.1f MB\n", saveSeconds, pdfMb);
+    std::printf("peak memory of generation, preview and save %.0f MB (%.0f MB at the start), goal under "
+                "300 MB: %s\n",
+                wholePeak, startMb, wholePeak < 300 ? "met" : "NOT met");
     report.DonePrint();
     return 0;
 }
