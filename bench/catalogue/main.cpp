@@ -13,11 +13,12 @@
 //   (QT_QPA_PLATFORM=offscreen when there is no display)
 
 #include "catalogue/UGnRepor.h"
-#include "support/PeakMemory.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "security/Unvmenu.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,7 +63,8 @@ Corrida psql(const QString& archivo)
     rusage uso{};
     wait4(hijo, &estado, 0, &uso);
     Corrida c;
-    if (WIFEXITED(estado) && WEXITSTATUS(estado) == 0) c = {reloj.elapsed() / 1000.0, uso.ru_maxrss / 1024.0};
+    if (WIFEXITED(estado) && WEXITSTATUS(estado) == 0)
+        c = {reloj.elapsed() / 1000.0, uso.ru_maxrss / 1024.0};
     return c;
 }
 
@@ -76,13 +78,6 @@ qint64 tamanoComoTexto(const QString& sentencia)
         bytes += p.readAllStandardOutput().size();
     p.waitForFinished(-1);
     return bytes + p.readAllStandardOutput().size();
-}
-
-double mediana(std::vector<double> valores)
-{
-    std::sort(valores.begin(), valores.end());
-    const size_t medio = valores.size() / 2;
-    return valores.size() % 2 ? valores[medio] : (valores[medio - 1] + valores[medio]) / 2;
 }
 
 } // namespace
@@ -181,16 +176,18 @@ int main(int argc, char** argv)
     const double alUltimo = bench::StatusMegabytes("VmRSS") - base;
     const double pico = bench::StatusMegabytes("VmHWM") - base;
 
-    const double pantalla = mediana(pantallas);
-    const double par = mediana(pares);
+    const double pantalla = bench::Median(pantallas);
+    const double par = bench::Median(pares);
     const double textoMb = texto / (1024.0 * 1024.0);
-    std::printf("report %d: %d rows, %s (Panel4), result as text %.1f MB; %d turns each, medians\n", codMenu, filas,
-                qPrintable(ventana->Panel4->text()), textoMb, Rounds);
-    std::printf("window  first screen %.2f s, record count %.2f s\n", pantalla, mediana(conteos));
-    std::printf("psql    count + first block of 4,096 rows %.2f s (peak %.1f MB)\n", par, mediana(picosPsql));
-    std::printf("memory  over %.1f MB at the start: %.1f MB at the first screen, %.1f MB scrolled to the last row,"
-                " peak %.1f MB; page scroll %.1f ms\n",
-                base, alPrimero, alUltimo, pico, porPagina);
+    std::printf("report %d: %d rows, %s (Panel4), result as text %.1f MB; %d turns each, medians\n", codMenu,
+                filas, qPrintable(ventana->Panel4->text()), textoMb, Rounds);
+    std::printf("window  first screen %.2f s, record count %.2f s\n", pantalla, bench::Median(conteos));
+    std::printf("psql    count + first block of 4,096 rows %.2f s (peak %.1f MB)\n", par,
+                bench::Median(picosPsql));
+    std::printf(
+        "memory  over %.1f MB at the start: %.1f MB at the first screen, %.1f MB scrolled to the last row,"
+        " peak %.1f MB; page scroll %.1f ms\n",
+        base, alPrimero, alUltimo, pico, porPagina);
     std::printf("goals   first screen %.2f x psql (<= 1.5) %s, peak <= 2 x text %s\n", pantalla / par,
                 pantalla <= 1.5 * par ? "met" : "NOT met", pico <= 2 * textoMb ? "met" : "NOT met");
     delete ventana;

@@ -16,7 +16,6 @@
 // user and PGPASSFILE (eval "$(scripts/pg env)"). Large data: db/generate, in a cluster of its own
 // (NUVREL_PG_DIR=/tmp/nuvrel-bench scripts/pg start).
 
-#include "support/PeakMemory.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -24,6 +23,8 @@
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysInfo.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -283,14 +284,6 @@ Run runProcess(const std::vector<std::string>& arguments, const QString& output 
     return run;
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The runs of one program, and their medians.
 struct Series {
     const char* label;
@@ -302,11 +295,20 @@ struct Series {
         std::vector<double> values;
         for (const Run& run : runs)
             values.push_back(figure(run));
-        return median(values);
+        return bench::Median(values);
     }
-    double wall() const { return medianOf([](const Run& r) { return r.wall; }); }
-    double cpu() const { return medianOf([](const Run& r) { return r.cpu; }); }
-    double peak() const { return medianOf([](const Run& r) { return r.peakMb; }); }
+    double wall() const
+    {
+        return medianOf([](const Run& r) { return r.wall; });
+    }
+    double cpu() const
+    {
+        return medianOf([](const Run& r) { return r.cpu; });
+    }
+    double peak() const
+    {
+        return medianOf([](const Run& r) { return r.peakMb; });
+    }
     double figure(const char* name) const
     {
         return medianOf([name](const Run& r) { return r.figures.count(name) ? r.figures.at(name) : 0.0; });
@@ -314,13 +316,15 @@ struct Series {
     double fastest() const
     {
         double best = runs.empty() ? 0 : runs.front().wall;
-        for (const Run& run : runs) best = std::min(best, run.wall);
+        for (const Run& run : runs)
+            best = std::min(best, run.wall);
         return best;
     }
     double slowest() const
     {
         double worst = 0;
-        for (const Run& run : runs) worst = std::max(worst, run.wall);
+        for (const Run& run : runs)
+            worst = std::max(worst, run.wall);
         return worst;
     }
 };
@@ -348,7 +352,8 @@ int runAll(int rows, int rounds)
     std::printf("bench_export: %d rows of 12 columns from the server (%s), ordered by the contract's key;\n"
                 "%d rounds, each running psql, the text, dBase and Paradox exports, libxlsxwriter and the\n"
                 "Excel export in turn\n\n",
-                rows, qPrintable(qEnvironmentVariable("PGHOST") + ":" + qEnvironmentVariable("PGPORT")), rounds);
+                rows, qPrintable(qEnvironmentVariable("PGHOST") + ":" + qEnvironmentVariable("PGPORT")),
+                rounds);
 
     struct Format {
         const char* name; // empty: a peer
@@ -371,8 +376,8 @@ int runAll(int rows, int rounds)
             const QString file = dir.filePath(format.file);
             Run run;
             if (i == 0)
-                run = runProcess({"psql", "-X", "-q", "-c", ("\\copy (" + sql + ") to stdout csv").toStdString()},
-                                 file);
+                run = runProcess(
+                    {"psql", "-X", "-q", "-c", ("\\copy (" + sql + ") to stdout csv").toStdString()}, file);
             else if (i == 4)
                 run = runProcess(
                     {self, "--peer-xlsx", "--query", sql.toStdString(), "--output", file.toStdString()});
@@ -411,12 +416,14 @@ int runAll(int rows, int rounds)
         std::printf("   %.2f x %s (<= %.1f): %s; peak < 150 MB: %s\n", ratio,
                     &peer == &programs[0].series ? "psql" : "libxlsxwriter", format.goal,
                     fastEnough ? "met" : "NOT met", smallEnough ? "met" : "NOT met");
-        std::printf("%-28s open %.2f s, write %.2f s (cpu %.2f s), export added %.1f MB to the open result\n", "",
-                    format.series.figure("open"), format.series.figure("write"), format.series.figure("write_cpu"),
-                    format.series.figure("export_mb"));
+        std::printf(
+            "%-28s open %.2f s, write %.2f s (cpu %.2f s), export added %.1f MB to the open result\n", "",
+            format.series.figure("open"), format.series.figure("write"), format.series.figure("write_cpu"),
+            format.series.figure("export_mb"));
     }
-    std::printf("\nmedian s: wall time, with the process's start; cpu s: the process's own processor time (the\n"
-                "server's is not counted); open: the query run and its first rows read.\n");
+    std::printf(
+        "\nmedian s: wall time, with the process's start; cpu s: the process's own processor time (the\n"
+        "server's is not counted); open: the query run and its first rows read.\n");
     return allMet ? 0 : 3;
 }
 

@@ -24,13 +24,14 @@
 #include "support/ListReport.h"
 
 #include "filters/JxQrPdf.h"
-#include "support/PeakMemory.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/designer/LayoutFile.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/ReportBands.h"
 #include "platform/vcl/Exception.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,13 +82,6 @@ void printWithQt(TCustomQuickRep& report, const QString& fileName)
     report.DonePrint();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 double megabytes(const QString& file)
 {
     return QFileInfo(file).size() / 1048576.0;
@@ -117,17 +111,18 @@ int benchmark(int wanted, int rounds, const QString& only)
         printerSeconds.push_back(printer.seconds);
         printerPeaks.push_back(printer.peak);
     }
-    const double writerTime = median(writerSeconds);
-    const double printerTime = median(printerSeconds);
-    const double writerPeak = median(writerPeaks);
+    const double writerTime = bench::Median(writerSeconds);
+    const double printerTime = bench::Median(printerSeconds);
+    const double writerPeak = bench::Median(writerPeaks);
 
-    std::printf("bench_pdf: %d pages (%d rows), %d turns each, medians\n", pages, set->RecordCount(), rounds);
+    std::printf("bench_pdf: %d pages (%d rows), %d turns each, medians\n", pages, set->RecordCount(),
+                rounds);
     std::printf("writer:  save as PDF (count pass + export pass)  %7.2f s  %7.0f pages/s  peak %5.0f MB  "
                 "%7.1f MB file (uncompressed, fonts not embedded, as the format requires)\n",
                 writerTime, pages / writerTime, writerPeak, megabytes(written));
     std::printf("peer:    generation + Qt's PDF printer            %7.2f s  %7.0f pages/s  peak %5.0f MB  "
                 "%7.1f MB file (compressed, font subsets embedded)\n",
-                printerTime, pages / printerTime, median(printerPeaks), megabytes(printed));
+                printerTime, pages / printerTime, bench::Median(printerPeaks), megabytes(printed));
     std::printf("ratio writer / peer                              %7.2f   (goal 0.6 or less): %s\n",
                 writerTime / printerTime, writerTime <= 0.6 * printerTime ? "met" : "NOT met");
     std::printf("peak memory goal: under 300 MB: %s\n", writerPeak < 300 ? "met" : "NOT met");

@@ -1,20 +1,22 @@
 // A list of about N pages (default 1,000) generated into preview pages, with pages per second and
 // peak memory, beside QPainter drawing the same texts at the same places into pictures kept in
-// memory (QPicture, no PDF), in the same run. Then the preview as a user has it: pages shown,
-// those past the ones kept in memory too, and the report saved from it as PDF.
+// memory (QPicture, no PDF), the two taking turns five times (R with --runs); times are medians.
+// After the first generation, the preview as a user has it: pages shown, those past the ones kept
+// in memory too, and the report saved from it as PDF.
 // Goals: generation within 1.5 times the direct drawing, any page shown in under 100 ms, peak
 // memory of the whole (generation, preview and PDF save) under 300 MB at any length.
 //
-//   bench_report [pages]       e.g. bench_report 20000   (QT_QPA_PLATFORM=offscreen when there
-//                              is no display)
+//   bench_report [pages] [--runs R]     e.g. bench_report 20000 --runs 1   (without a display it
+//                                       draws offscreen)
 
-#include "support/ListReport.h"
-#include "support/PeakMemory.h"
 #include "filters/JxQrPdf.h"
 #include "platform/report/PagePicture.h"
 #include "platform/report/QRPrev.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
+#include "support/ListReport.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +29,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace
@@ -71,13 +76,39 @@ double drawDirect(const TQRPrinter& pages, std::vector<QPicture>& pictures)
     return drawing / 1e9;
 }
 
+// The size of the files the process holds open in the temporary folder without a name: the page
+// file.
+double openTemporaryMegabytes()
+{
+    std::error_code error;
+    double bytes = 0;
+    const std::string folder = QDir::tempPath().toStdString() + "/";
+    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(link, error).string();
+        if (target.rfind(folder, 0) == 0 && target.find("(deleted)") != std::string::npos)
+            bytes += double(std::filesystem::file_size(link.path(), error));
+    }
+    return bytes / 1048576.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int wanted = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    int wanted = 1000;
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (std::atoi(argv[i]) > 0)
+            wanted = std::atoi(argv[i]);
+        else {
+            std::fprintf(stderr, "usage: bench_report [pages] [--runs R]\n");
+            return 2;
+        }
+    }
     const QString pdf = QDir::tempPath() + QStringLiteral("/bench_report.pdf");
 
     bench::ResetPeak();
@@ -89,8 +120,9 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     if (!report.PreparePrint()) return 1;
-    const double engineSeconds = timer.nsecsElapsed() / 1e9;
+    std::vector<double> engineRuns{timer.nsecsElapsed() / 1e9};
     const double enginePeak = bench::PeakMegabytes();
+    const double pageFileMb = openTemporaryMegabytes();
     const int pages = report.QRPrinter()->PageCount();
 
     // The preview: pages shown as the window draws them, the slowest of each kind.
@@ -119,14 +151,31 @@ int main(int argc, char** argv)
     const double pdfMb = QFileInfo(pdf).size() / 1048576.0;
     QFile::remove(pdf);
 
-    // The peer, last, since the pictures it keeps would weigh on the figures after it.
+    // The peer after the preview, since the pictures it keeps would weigh on the figures after it;
+    // then the two in turn.
     bench::ResetPeak();
-    std::vector<QPicture> pictures;
-    const double directSeconds = drawDirect(*report.QRPrinter(), pictures);
-    const double directPeak = bench::PeakMegabytes();
+    std::vector<double> directRuns;
+    double directPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        if (round > 0) {
+            report.DonePrint();
+            timer.restart();
+            if (!report.PreparePrint()) return 1;
+            engineRuns.push_back(timer.nsecsElapsed() / 1e9);
+        }
+        std::vector<QPicture> pictures;
+        directRuns.push_back(drawDirect(*report.QRPrinter(), pictures));
+        directPeak = std::max(directPeak, bench::PeakMegabytes());
+    }
+    const double engineSeconds = bench::Median(engineRuns);
+    const double directSeconds = bench::Median(directRuns);
 
-    std::printf("bench_report: %d pages (%d rows), %d of them kept in memory and the rest in the page file\n",
-                pages, set->RecordCount(), std::min(pages, TQRPrinter::PagesInMemory));
+    std::printf(
+        "bench_report: %d pages (%d rows), %d of them kept in memory and the rest in the page file;\n"
+        "%d turns each, medians\n",
+        pages, set->RecordCount(), std::min(pages, TQRPrinter::PagesInMemory), rounds);
+    std::printf("page file: %.1f MB on disk for %d pages\n", pageFileMb,
+                std::max(0, pages - TQRPrinter::PagesInMemory));
     std::printf("engine: generation into preview pages      %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
                 engineSeconds, pages / engineSeconds, enginePeak);
     std::printf("peer:   QPainter texts into kept QPictures %7.2f s  %8.0f pages/s  peak %6.0f MB\n",
