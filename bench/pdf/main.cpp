@@ -39,6 +39,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -92,9 +93,10 @@ int benchmark(int wanted, int rounds, const QString& only)
     auto set = bench::MakeEmployeeRows(wanted);
     TQuickRep report;
     bench::BuildEmployeeList(report, set.get());
-    const QString folder = QDir::tempPath();
-    const QString written = folder + QStringLiteral("/bench_pdf_writer.pdf");
-    const QString printed = folder + QStringLiteral("/bench_pdf_printer.pdf");
+    // A folder of the run's own, so that runs side by side do not write over each other's files.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/bench_pdf-XXXXXX"));
+    const QString written = folder.filePath(QStringLiteral("writer.pdf"));
+    const QString printed = folder.filePath(QStringLiteral("printer.pdf"));
     if (only == QLatin1String("writer")) return savePdf(report, written) > 0 ? 0 : 1;
     if (only == QLatin1String("printer")) {
         printWithQt(report, printed);
@@ -126,8 +128,6 @@ int benchmark(int wanted, int rounds, const QString& only)
     std::printf("ratio writer / peer                              %7.2f   (goal 0.6 or less): %s\n",
                 writerTime / printerTime, writerTime <= 0.6 * printerTime ? "met" : "NOT met");
     std::printf("peak memory goal: under 300 MB: %s\n", writerPeak < 300 ? "met" : "NOT met");
-    QFile::remove(written);
-    QFile::remove(printed);
     return 0;
 }
 

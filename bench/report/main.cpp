@@ -26,6 +26,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPicture>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -109,7 +110,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString pdf = QDir::tempPath() + QStringLiteral("/bench_report.pdf");
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/bench_report-XXXXXX"));
+    const QString pdf = folder.filePath(QStringLiteral("report.pdf"));
 
     bench::ResetPeak();
     const double startMb = bench::StatusMegabytes("VmRSS");

@@ -182,7 +182,9 @@ TEST_F(LongReportTest, PagesPastTheMemoryOnesComeBackAsTheyWereDrawn)
     EXPECT_EQ(form.StatusText(), QStringLiteral("Página %1 de %1   Zoom 100 %").arg(LongReportPages));
     printer.Page(kept + 5);
     printer.Page(kept + 6);
-    EXPECT_FALSE(form.grab().isNull());
+    form.resize(700, 900);
+    // A picture of the window on a page from the file, for a look.
+    EXPECT_TRUE(form.grab().save(QStringLiteral(NUVREL_BINARY_DIR "/report-preview-page-file.png")));
     report.DonePrint();
     EXPECT_TRUE(temp.Files().isEmpty());
 }
