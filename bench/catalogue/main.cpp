@@ -1,20 +1,24 @@
 // A catalogue report over the whole contract table, opened in the main window as a user does:
 // signed in as ANA, the report double-clicked in the tree, the query-by-example run without
-// criteria, the "Datos" grid drawn. Prints the time to the first screen of rows, the time to the
-// record count in the status bar and the peak memory, beside psql running the same statement to
-// /dev/null in the same run (before and after the window). Goal: first screen no later than psql's
-// whole run, the count within 1.5 times psql's time, peak memory within twice the result as text.
+// criteria, the "Datos" grid drawn. Prints the time to the first screen of rows and to the record
+// count in the status bar, and the memory at the first screen and after scrolling to the last row,
+// beside psql doing the same work on the server: in one REPEATABLE READ transaction, the count of
+// the statement's rows and the first block of 4,096 rows through a cursor, to /dev/null. The window
+// and psql take turns, five times each; the verdicts come from the medians.
+// Goals: the first screen within 1.5 times psql's same work, peak memory (scrolled to the last row
+// too) within twice the result as text.
 //
 //   eval "$(scripts/pg env)"; db/generate        a million contracts, once
 //   bench_catalogo [cod_menu]                    default 122, "Contratos con su nota"
 //   (QT_QPA_PLATFORM=offscreen when there is no display)
 
 #include "catalogue/UGnRepor.h"
-#include "support/PeakMemory.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "security/Unvmenu.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,28 +32,31 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
+
+constexpr int Rounds = 5;
 
 struct Corrida {
     double segundos = -1;
     double picoMb = -1;
 };
 
-// psql on the statement, its output to /dev/null; wall time and its peak memory.
-Corrida psql(const QString& archivo, bool alineado)
+// psql on a script, its output to /dev/null; wall time and its peak memory.
+Corrida psql(const QString& archivo)
 {
     QElapsedTimer reloj;
     reloj.start();
     const pid_t hijo = fork();
     if (hijo == 0) {
         const QByteArray ruta = archivo.toLocal8Bit();
-        execlp("psql", "psql", "-X", "-q", alineado ? "-P" : "-A", alineado ? "format=aligned" : "-t", "-f",
-               ruta.constData(), "-o", "/dev/null", static_cast<char*>(nullptr));
+        execlp("psql", "psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-f", ruta.constData(), "-o",
+               "/dev/null", static_cast<char*>(nullptr));
         _exit(127);
     }
     int estado = 0;
@@ -62,10 +69,10 @@ Corrida psql(const QString& archivo, bool alineado)
 }
 
 // The bytes of the result as text: psql's unaligned output, one value after another.
-qint64 tamanoComoTexto(const QString& archivo)
+qint64 tamanoComoTexto(const QString& sentencia)
 {
     QProcess p;
-    p.start("psql", {"-X", "-q", "-A", "-t", "-f", archivo});
+    p.start("psql", {"-X", "-q", "-A", "-t", "-c", sentencia});
     qint64 bytes = 0;
     while (p.waitForReadyRead(-1))
         bytes += p.readAllStandardOutput().size();
@@ -104,33 +111,58 @@ int main(int argc, char** argv)
     ventana->NVDBTree2DblClick();
     ventana->PgCDatos->setCurrentWidget(ventana->DBGrid1);
     qt.processEvents();
-    const QString sentencia = ventana->DBQbe1->Sentencia({});
+    QString sentencia = ventana->DBQbe1->Sentencia({}).trimmed();
+    while (sentencia.endsWith(u';'))
+        sentencia.chop(1);
+    // What the window asks of the server before its first screen: the count, then the first block.
     QTemporaryFile archivo;
     archivo.open();
-    archivo.write(sentencia.toUtf8() + ";\n");
+    archivo.write(QStringLiteral("begin isolation level repeatable read;\n"
+                                 "select count(*) from (%1) as filas;\n"
+                                 "declare filas no scroll cursor for %1;\n"
+                                 "fetch forward 4096 from filas;\n"
+                                 "commit;\n")
+                      .arg(sentencia)
+                      .toUtf8());
     archivo.flush();
+    const qint64 texto = tamanoComoTexto(sentencia);
 
-    const Corrida antes = psql(archivo.fileName(), true);
-    const qint64 texto = tamanoComoTexto(archivo.fileName());
+    std::vector<double> pantallas, conteos, pares, picosPsql;
+    double base = 0;
+    double alPrimero = 0;
+    for (int vuelta = 0; vuelta < Rounds; ++vuelta) {
+        const Corrida par = psql(archivo.fileName());
+        if (par.segundos < 0) {
+            std::fprintf(stderr, "psql failed on the statement\n");
+            return 1;
+        }
+        pares.push_back(par.segundos);
+        picosPsql.push_back(par.picoMb);
 
-    qt.processEvents();
-    const double base = bench::StatusMegabytes("VmRSS");
-    bench::ResetPeak();
-    QElapsedTimer reloj;
-    double alConteo = -1;
-    const auto despuesDeAbrir = ventana->Query1->AfterOpen;
-    ventana->Query1->AfterOpen = [&](db::TDataSet* ds) {
-        despuesDeAbrir(ds);
-        alConteo = reloj.elapsed() / 1000.0;
-    };
-    reloj.start();
-    ventana->DBQbe1->Ejecutar({});
-    ventana->DBGrid1->grab(); // the first screen of rows, drawn
-    const double primeraPantalla = reloj.elapsed() / 1000.0;
-    const double pico = bench::StatusMegabytes("VmHWM") - base;
+        ventana->Query1->Close();
+        qt.processEvents();
+        if (vuelta == 0) {
+            base = bench::StatusMegabytes("VmRSS");
+            bench::ResetPeak();
+        }
+        QElapsedTimer reloj;
+        double alConteo = -1;
+        const auto despuesDeAbrir = ventana->Query1->AfterOpen;
+        ventana->Query1->AfterOpen = [&](db::TDataSet* ds) {
+            if (despuesDeAbrir) despuesDeAbrir(ds);
+            alConteo = reloj.elapsed() / 1000.0;
+        };
+        reloj.start();
+        ventana->DBQbe1->Ejecutar({});
+        ventana->DBGrid1->grab(); // the first screen of rows, drawn
+        pantallas.push_back(reloj.elapsed() / 1000.0);
+        conteos.push_back(alConteo);
+        ventana->Query1->AfterOpen = despuesDeAbrir;
+        if (vuelta == 0) alPrimero = bench::StatusMegabytes("VmHWM") - base;
+    }
     const int filas = ventana->Query1->RecordCount();
 
-    // Scrolling: a page down from a hundred places through the result, each drawn.
+    // Scrolling: a page down from a hundred places through the result, each drawn, then the last row.
     QScrollBar* barra = ventana->DBGrid1->verticalScrollBar();
     QElapsedTimer desplazar;
     desplazar.start();
@@ -139,22 +171,25 @@ int main(int argc, char** argv)
         ventana->DBGrid1->grab();
     }
     const double porPagina = desplazar.elapsed() / 100.0;
-    const Corrida despues = psql(archivo.fileName(), true);
-    const Corrida sinAlinear = psql(archivo.fileName(), false);
+    barra->setValue(barra->maximum());
+    ventana->DBGrid1->grab();
+    const double alUltimo = bench::StatusMegabytes("VmRSS") - base;
+    const double pico = bench::StatusMegabytes("VmHWM") - base;
 
-    const double psqlMejor = std::min(antes.segundos, despues.segundos);
+    const double pantalla = bench::Median(pantallas);
+    const double par = bench::Median(pares);
     const double textoMb = texto / (1024.0 * 1024.0);
-    std::printf("report %d: %d rows, %s (Panel4), result as text %.1f MB\n", codMenu, filas,
-                qPrintable(ventana->Panel4->text()), textoMb);
-    std::printf("window  first screen %.2f s, record count %.2f s, peak memory %.1f MB over %.1f MB, "
-                "page scroll %.1f ms\n",
-                primeraPantalla, alConteo, pico, base, porPagina);
-    std::printf("psql    aligned to /dev/null %.2f s and %.2f s (peak %.1f MB), unaligned %.2f s\n",
-                antes.segundos, despues.segundos, std::max(antes.picoMb, despues.picoMb),
-                sinAlinear.segundos);
-    std::printf("goals   first screen <= psql %s, count <= 1.5 x psql %s, peak <= 2 x text %s\n",
-                primeraPantalla <= psqlMejor ? "yes" : "NO", alConteo <= 1.5 * psqlMejor ? "yes" : "NO",
-                pico <= 2 * textoMb ? "yes" : "NO");
+    std::printf("report %d: %d rows, %s (Panel4), result as text %.1f MB; %d turns each, medians\n", codMenu,
+                filas, qPrintable(ventana->Panel4->text()), textoMb, Rounds);
+    std::printf("window  first screen %.2f s, record count %.2f s\n", pantalla, bench::Median(conteos));
+    std::printf("psql    count + first block of 4,096 rows %.2f s (peak %.1f MB)\n", par,
+                bench::Median(picosPsql));
+    std::printf(
+        "memory  over %.1f MB at the start: %.1f MB at the first screen, %.1f MB scrolled to the last row,"
+        " peak %.1f MB; page scroll %.1f ms\n",
+        base, alPrimero, alUltimo, pico, porPagina);
+    std::printf("goals   first screen %.2f x psql (<= 1.5) %s, peak <= 2 x text %s\n", pantalla / par,
+                pantalla <= 1.5 * par ? "met" : "NOT met", pico <= 2 * textoMb ? "met" : "NOT met");
     delete ventana;
     return 0;
 }

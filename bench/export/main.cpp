@@ -1,18 +1,21 @@
 // The export of a result into each format, with time and peak memory, beside psql's \copy of the
 // same statement into a CSV file and beside libxlsxwriter writing the same cells from memory, in
-// one run. Each writer runs in a process of its own, so that each peak is its own.
-// Goals: text within 1.5 times psql's copy, the workbook within 1.3 times libxlsxwriter alone,
-// dBase and Paradox within 2 times psql's copy, peak memory under 150 MB for every format.
+// one run. Each writer runs in a process of its own, so that each peak is its own; the program and
+// the peers take turns, round after round (psql, text, dBase, Paradox, libxlsxwriter, Excel), so
+// that a machine busy with other work weighs on each alike, and every verdict comes from medians.
+// Goals: text, dBase and Paradox within 1.5 times psql's copy, the workbook within 1.3 times
+// libxlsxwriter alone, peak memory under 150 MB for every format.
 //
-//   bench_export [--rows N]                              every format and both peers (N: 1,000,000)
+//   bench_export [--rows N] [--runs R]                   every format and both peers (N: 1,000,000,
+//                                                        R: 5 rounds, at least 5)
 //   bench_export --query SQL --format F --output FILE    writes that one file (F: text, dbase,
 //                                                        paradox, excel) and prints its figures
 //
-// It reaches the server as the demo does: the alias nuvrel7 of NUVREL_CONFIG, the PG* user and
-// PGPASSFILE (eval "$(scripts/pg env)"). Large data: db/generate, in a cluster of its own
+// The default statement is ordered by the contract's key, so that the program and psql read the
+// same rows. It reaches the server as the demo does: the alias nuvrel7 of NUVREL_CONFIG, the PG*
+// user and PGPASSFILE (eval "$(scripts/pg env)"). Large data: db/generate, in a cluster of its own
 // (NUVREL_PG_DIR=/tmp/nuvrel-bench scripts/pg start).
 
-#include "support/PeakMemory.h"
 #include "platform/db/BatchMove.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -20,6 +23,8 @@
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysInfo.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +38,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -50,7 +56,7 @@ QString defaultQuery(int rows)
                "select c.cod_empr, c.nro_cont, c.cod_empl, e.nom_empl, e.ape_empl, e.fec_naci,"
                " c.tip_cont, c.fec_ingr, c.sue_basi, c.ind_acti, c.act_hora, c.obs_erva"
                " from nm_contr c join bi_emple e on e.cod_empr = c.cod_empr and e.cod_empl = c.cod_empl"
-               " limit %1")
+               " order by c.cod_empr, c.nro_cont limit %1")
         .arg(rows);
 }
 
@@ -224,13 +230,14 @@ int xlsxFromMemory(const QString& sql, const QString& output)
 
 struct Run {
     double wall = 0;   // seconds
+    double cpu = 0;    // seconds of the process's own processor time (user and system)
     double peakMb = 0; // of the whole process
     std::map<std::string, double> figures;
     bool ok = false;
 };
 
 // Runs a program with its standard output into `output` (or read as figures when empty), and
-// measures its wall time and peak memory.
+// measures its wall time, processor time and peak memory.
 Run runProcess(const std::vector<std::string>& arguments, const QString& output = QString())
 {
     int pipeEnds[2] = {-1, -1};
@@ -265,6 +272,8 @@ Run runProcess(const std::vector<std::string>& arguments, const QString& output 
     wait4(child, &status, 0, &usage);
     Run run;
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakMb = usage.ru_maxrss / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     for (const QString& pair :
@@ -275,81 +284,146 @@ Run runProcess(const std::vector<std::string>& arguments, const QString& output 
     return run;
 }
 
-double megabytes(const QString& file)
+// The runs of one program, and their medians.
+struct Series {
+    const char* label;
+    std::vector<Run> runs;
+    double bytes = 0; // of the files written, the last run's
+
+    template <class Figure> double medianOf(Figure figure) const
+    {
+        std::vector<double> values;
+        for (const Run& run : runs)
+            values.push_back(figure(run));
+        return bench::Median(values);
+    }
+    double wall() const
+    {
+        return medianOf([](const Run& r) { return r.wall; });
+    }
+    double cpu() const
+    {
+        return medianOf([](const Run& r) { return r.cpu; });
+    }
+    double peak() const
+    {
+        return medianOf([](const Run& r) { return r.peakMb; });
+    }
+    double figure(const char* name) const
+    {
+        return medianOf([name](const Run& r) { return r.figures.count(name) ? r.figures.at(name) : 0.0; });
+    }
+    double fastest() const
+    {
+        double best = runs.empty() ? 0 : runs.front().wall;
+        for (const Run& run : runs)
+            best = std::min(best, run.wall);
+        return best;
+    }
+    double slowest() const
+    {
+        double worst = 0;
+        for (const Run& run : runs)
+            worst = std::max(worst, run.wall);
+        return worst;
+    }
+};
+
+// The bytes of the files of `folder` whose name begins with `stem` and a dot.
+double bytesOf(const QString& folder, const QString& stem)
 {
-    return QFileInfo(file).size() / (1024.0 * 1024.0);
+    double bytes = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList({stem + ".*"}, QDir::Files))
+        bytes += info.size();
+    return bytes;
 }
 
-int runAll(int rows)
+void printSeries(const Series& series)
+{
+    std::printf("%-28s %8.2f %6.2f..%-6.2f %7.2f %8.1f %8.1f", series.label, series.wall(), series.fastest(),
+                series.slowest(), series.cpu(), series.peak(), series.bytes / (1024.0 * 1024.0));
+}
+
+int runAll(int rows, int rounds)
 {
     const QString sql = defaultQuery(rows);
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     QTemporaryDir dir;
-    std::printf("bench_export: %d rows of 12 columns from the server (%s)\n\n", rows,
-                qPrintable(qEnvironmentVariable("PGHOST") + ":" + qEnvironmentVariable("PGPORT")));
-
-    const QString csv = dir.filePath("copia.csv");
-    const Run psql =
-        runProcess({"psql", "-X", "-q", "-c", ("\\copy (" + sql + ") to stdout csv").toStdString()}, csv);
-    const QString peerFile = dir.filePath("peer.xlsx");
-    const Run peer =
-        runProcess({self, "--peer-xlsx", "--query", sql.toStdString(), "--output", peerFile.toStdString()});
-    if (!psql.ok || !peer.ok) {
-        std::fprintf(stderr, "bench_export: a peer failed (psql %d, libxlsxwriter %d)\n", psql.ok, peer.ok);
-        return 1;
-    }
-
-    std::printf("%-28s %8s %8s %8s %9s %10s %8s   %s\n", "", "total s", "open s", "write s", "peak MB",
-                "export MB", "file MB", "goal");
-    std::printf("%-28s %8.2f %8s %8s %9.1f %10s %8.1f\n", "psql \\copy to csv", psql.wall, "", "",
-                psql.peakMb, "", megabytes(csv));
-    std::printf("%-28s %8s %8s %8.2f %9.1f %10s %8.1f   (cells held in memory)\n",
-                "libxlsxwriter from memory", "", "", peer.figures.at("write"), peer.peakMb, "",
-                megabytes(peerFile));
+    std::printf("bench_export: %d rows of 12 columns from the server (%s), ordered by the contract's key;\n"
+                "%d rounds, each running psql, the text, dBase and Paradox exports, libxlsxwriter and the\n"
+                "Excel export in turn\n\n",
+                rows, qPrintable(qEnvironmentVariable("PGHOST") + ":" + qEnvironmentVariable("PGPORT")),
+                rounds);
 
     struct Format {
-        const char* name;
+        const char* name; // empty: a peer
         const char* file;
-        const char* label;
-        double peerSeconds;
-        double goal;
-        const char* peerName;
+        Series series;
+        double goal = 0;
+        int peer = 0; // index of the peer in the list
     };
-    const Format formats[] = {
-        {"text", "tabla.txt", "text (.TXT + .SCH)", psql.wall, 1.5, "psql"},
-        {"dbase", "tabla.dbf", "dBase (.DBF + .DBT)", psql.wall, 2.0, "psql"},
-        {"paradox", "tabla.db", "Paradox (.DB + .MB)", psql.wall, 2.0, "psql"},
-        {"excel", "libro.xlsx", "Excel (.xlsx)", peer.figures.at("write"), 1.3, "libxlsxwriter"},
+    std::vector<Format> programs = {
+        {"", "copia.csv", {"psql \\copy to csv"}},
+        {"text", "tabla.txt", {"text (.TXT + .SCH)"}, 1.5, 0},
+        {"dbase", "tabla.dbf", {"dBase (.DBF + .DBT)"}, 1.5, 0},
+        {"paradox", "tabla.db", {"Paradox (.DB + .MB)"}, 1.5, 0},
+        {"", "peer.xlsx", {"libxlsxwriter from memory"}},
+        {"excel", "libro.xlsx", {"Excel (.xlsx)"}, 1.3, 4},
     };
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < programs.size(); ++i) {
+            Format& format = programs[i];
+            const QString file = dir.filePath(format.file);
+            Run run;
+            if (i == 0)
+                run = runProcess(
+                    {"psql", "-X", "-q", "-c", ("\\copy (" + sql + ") to stdout csv").toStdString()}, file);
+            else if (i == 4)
+                run = runProcess(
+                    {self, "--peer-xlsx", "--query", sql.toStdString(), "--output", file.toStdString()});
+            else
+                run = runProcess({self, "--query", sql.toStdString(), "--format", format.name, "--output",
+                                  file.toStdString()});
+            if (!run.ok) {
+                std::fprintf(stderr, "bench_export: %s failed\n", format.series.label);
+                return 1;
+            }
+            // The peer of the workbook is timed without the loading of its cells into memory.
+            if (i == 4) run.wall = run.figures.at("write");
+            format.series.runs.push_back(run);
+            const QString stem = QFileInfo(format.file).completeBaseName();
+            format.series.bytes = bytesOf(dir.path(), stem);
+            for (const QFileInfo& info : QDir(dir.path()).entryInfoList({stem + ".*"}, QDir::Files))
+                QFile::remove(info.filePath());
+        }
+        std::fprintf(stderr, "round %d of %d done\n", round + 1, rounds);
+    }
+
+    std::printf("%-28s %8s %14s %7s %8s %8s   %s\n", "", "median s", "fastest..slowest", "cpu s", "peak MB",
+                "file MB", "goal (medians)");
     bool allMet = true;
-    for (const Format& format : formats) {
-        const QString file = dir.filePath(format.file);
-        Run run = runProcess(
-            {self, "--query", sql.toStdString(), "--format", format.name, "--output", file.toStdString()});
-        if (!run.ok) {
-            std::printf("%-28s failed\n", format.label);
-            allMet = false;
+    for (const Format& format : programs) {
+        printSeries(format.series);
+        if (format.goal == 0) {
+            std::printf("%s\n", &format == &programs[4] ? "   (cells held in memory, not timed)" : "");
             continue;
         }
-        double bytes = 0;
-        for (const QFileInfo& info :
-             QDir(dir.path()).entryInfoList({QFileInfo(format.file).completeBaseName() + ".*"}, QDir::Files))
-            bytes += info.size();
-        const double ratio = run.wall / format.peerSeconds;
+        const Series& peer = programs[size_t(format.peer)].series;
+        const double ratio = format.series.wall() / peer.wall();
         const bool fastEnough = ratio <= format.goal;
-        const bool smallEnough = run.peakMb < 150;
+        const bool smallEnough = format.series.peak() < 150;
         allMet = allMet && fastEnough && smallEnough;
-        std::printf("%-28s %8.2f %8.2f %8.2f %9.1f %10.1f %8.1f   %.2f x %s (<= %.1f): %s; peak < 150 MB: %s\n",
-                    format.label, run.wall, run.figures["open"], run.figures["write"], run.peakMb,
-                    run.figures["export_mb"], bytes / (1024.0 * 1024.0), ratio, format.peerName, format.goal,
+        std::printf("   %.2f x %s (<= %.1f): %s; peak < 150 MB: %s\n", ratio,
+                    &peer == &programs[0].series ? "psql" : "libxlsxwriter", format.goal,
                     fastEnough ? "met" : "NOT met", smallEnough ? "met" : "NOT met");
-        for (const QFileInfo& info : QDir(dir.path()).entryInfoList(QDir::Files))
-            if (info.fileName() != QFileInfo(csv).fileName() &&
-                info.fileName() != QFileInfo(peerFile).fileName())
-                QFile::remove(info.filePath());
+        std::printf(
+            "%-28s open %.2f s, write %.2f s (cpu %.2f s), export added %.1f MB to the open result\n", "",
+            format.series.figure("open"), format.series.figure("write"), format.series.figure("write_cpu"),
+            format.series.figure("export_mb"));
     }
-    std::printf("\ntotal: open and write, with the process's start; open: the query run and its rows read;\n"
-                "export MB: what the export added to the memory the open result held.\n");
+    std::printf(
+        "\nmedian s: wall time, with the process's start; cpu s: the process's own processor time (the\n"
+        "server's is not counted); open: the query run and its first rows read.\n");
     return allMet ? 0 : 3;
 }
 
@@ -385,7 +459,8 @@ int main(int argc, char** argv)
             return writeOne(query, format, output);
         }
         const QString rows = argument(arguments, QStringLiteral("--rows"));
-        return runAll(rows.isEmpty() ? 1000000 : rows.toInt());
+        const QString rounds = argument(arguments, QStringLiteral("--runs"));
+        return runAll(rows.isEmpty() ? 1000000 : rows.toInt(), std::max(5, rounds.toInt()));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "bench_export: %s\n", qPrintable(vcl::ExceptionText(error)));
         return 1;

@@ -1,10 +1,15 @@
-// The PDF writer's benchmark. The engine benchmark's 50,000-row list (about 1,000 pages) saved as PDF
-// the way the preview's save does it (a pass that counts the pages, then the pass that hands them to
-// the writer), with pages per second and peak memory, beside the same pages printed through Qt's
-// own PDF printer in the same run. Goal: at least as fast as Qt's PDF printer, peak memory under
-// 300 MB.
+// The PDF writer's benchmark. A list of about N pages (default 1,000) saved as PDF the way the
+// preview's save does it (a pass that counts the pages, then the pass that hands them to the
+// writer), beside the same report generated and printed through Qt's own PDF printer, the two
+// taking turns five times (--runs R for more); times and peaks are medians. Both files' sizes are
+// shown: the writer's PDF is uncompressed and refers to its fonts without embedding them, as its
+// format requires, while Qt's compresses its pages and embeds font subsets.
+// Goals: the save within 0.6 times Qt's PDF printer, peak memory under 300 MB at any length.
 //
-//   bench_pdf [rows]
+//   bench_pdf [pages] [--runs R]
+//   bench_pdf --only writer|printer [pages]
+//       one save or one print, for a profiler (valgrind --tool=callgrind counts instructions,
+//       which a busy machine does not change)
 //   bench_pdf --sql STATEMENT [--user NAME] OUT.pdf
 //       runs the statement on the demo database (alias nuvrel7 of NUVREL_CONFIG, as `scripts/pg env`
 //       sets it), lays out one column per field and writes that one PDF. The user defaults to
@@ -14,18 +19,19 @@
 //       "DBNuvrel" (the statement, when given, takes the place of the layout's own, as the
 //       open-layout action does) and writes that one PDF.
 //
-// QT_QPA_PLATFORM=offscreen when there is no display.
+// Without a display it draws offscreen.
 
 #include "support/ListReport.h"
 
 #include "filters/JxQrPdf.h"
-#include "support/PeakMemory.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/designer/LayoutFile.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/ReportBands.h"
 #include "platform/vcl/Exception.h"
+#include "support/Median.h"
+#include "support/PeakMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,10 +39,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -64,47 +72,62 @@ int savePdf(TCustomQuickRep& report, const QString& fileName)
     return filter.LastEndedPage();
 }
 
-int benchmark(int rows)
+// Generates the report and prints its pages through Qt's PDF printer.
+void printWithQt(TCustomQuickRep& report, const QString& fileName)
 {
-    auto set = bench::MakeEmployeeRows(rows);
+    if (!report.PreparePrint()) throw Exception(QStringLiteral("the report made no page"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(fileName);
+    report.PrintPages(printer);
+    report.DonePrint();
+}
+
+double megabytes(const QString& file)
+{
+    return QFileInfo(file).size() / 1048576.0;
+}
+
+int benchmark(int wanted, int rounds, const QString& only)
+{
+    auto set = bench::MakeEmployeeRows(wanted);
     TQuickRep report;
     bench::BuildEmployeeList(report, set.get());
-    set->Open();
-    const QString folder = QDir::tempPath();
-    const QString written = folder + QStringLiteral("/bench_pdf_writer.pdf");
-    const QString printed = folder + QStringLiteral("/bench_pdf_printer.pdf");
-
-    const Run writer = measure([&] { savePdf(report, written); });
+    // A folder of the run's own, so that runs side by side do not write over each other's files.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/bench_pdf-XXXXXX"));
+    const QString written = folder.filePath(QStringLiteral("writer.pdf"));
+    const QString printed = folder.filePath(QStringLiteral("printer.pdf"));
+    if (only == QLatin1String("writer")) return savePdf(report, written) > 0 ? 0 : 1;
+    if (only == QLatin1String("printer")) {
+        printWithQt(report, printed);
+        return 0;
+    }
 
     int pages = 0;
-    const Run prepare = measure([&] {
-        if (!report.PreparePrint()) throw Exception(QStringLiteral("the report made no page"));
-        pages = report.QRPrinter()->PageCount();
-    });
-    const Run print = measure([&] {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(printed);
-        report.PrintPages(printer);
-    });
-    const double printerSeconds = prepare.seconds + print.seconds;
-    const double printerPeak = std::max(prepare.peak, print.peak);
+    std::vector<double> writerSeconds, writerPeaks, printerSeconds, printerPeaks;
+    for (int round = 0; round < rounds; ++round) {
+        const Run writer = measure([&] { pages = savePdf(report, written); });
+        writerSeconds.push_back(writer.seconds);
+        writerPeaks.push_back(writer.peak);
+        const Run printer = measure([&] { printWithQt(report, printed); });
+        printerSeconds.push_back(printer.seconds);
+        printerPeaks.push_back(printer.peak);
+    }
+    const double writerTime = bench::Median(writerSeconds);
+    const double printerTime = bench::Median(printerSeconds);
+    const double writerPeak = bench::Median(writerPeaks);
 
-    std::printf("rows %d, pages %d\n", rows, pages);
+    std::printf("bench_pdf: %d pages (%d rows), %d turns each, medians\n", pages, set->RecordCount(),
+                rounds);
     std::printf("writer:  save as PDF (count pass + export pass)  %7.2f s  %7.0f pages/s  peak %5.0f MB  "
-                "%6.1f MB file\n",
-                writer.seconds, pages / writer.seconds, writer.peak, QFileInfo(written).size() / 1048576.0);
+                "%7.1f MB file (uncompressed, fonts not embedded, as the format requires)\n",
+                writerTime, pages / writerTime, writerPeak, megabytes(written));
     std::printf("peer:    generation + Qt's PDF printer            %7.2f s  %7.0f pages/s  peak %5.0f MB  "
-                "%6.1f MB file\n",
-                printerSeconds, pages / printerSeconds, printerPeak, QFileInfo(printed).size() / 1048576.0);
-    std::printf("         of which the printing of the kept pages  %7.2f s  %7.0f pages/s\n", print.seconds,
-                pages / print.seconds);
-    std::printf("ratio writer / peer                              %7.2f   (goal 1.0 or less)\n",
-                writer.seconds / printerSeconds);
-    std::printf("peak memory goal: under 300 MB: %s\n", writer.peak < 300 ? "met" : "NOT met");
-    report.DonePrint();
-    QFile::remove(written);
-    QFile::remove(printed);
+                "%7.1f MB file (compressed, font subsets embedded)\n",
+                printerTime, pages / printerTime, bench::Median(printerPeaks), megabytes(printed));
+    std::printf("ratio writer / peer                              %7.2f   (goal 0.6 or less): %s\n",
+                writerTime / printerTime, writerTime <= 0.6 * printerTime ? "met" : "NOT met");
+    std::printf("peak memory goal: under 300 MB: %s\n", writerPeak < 300 ? "met" : "NOT met");
     return 0;
 }
 
@@ -202,7 +225,8 @@ int layout(const QString& fileName, const QString& sql, const QString& user, con
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_pdf [rows]\n"
+    std::fprintf(stderr, "usage: bench_pdf [pages] [--runs R]\n"
+                         "       bench_pdf --only writer|printer [pages]\n"
                          "       bench_pdf --sql STATEMENT [--user NAME] OUT.pdf\n"
                          "       bench_pdf --layout FILE.QR2 [--sql STATEMENT] [--user NAME] OUT.pdf\n");
     return 2;
@@ -212,11 +236,27 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     try {
-        if (args.isEmpty() || !args.first().startsWith(QLatin1String("--")))
-            return benchmark(args.isEmpty() ? 50000 : args.first().toInt());
+        if (args.isEmpty() || !args.first().startsWith(QLatin1String("--")) ||
+            args.first() == QLatin1String("--runs") || args.first() == QLatin1String("--only")) {
+            int pages = 1000;
+            int rounds = 5;
+            QString only;
+            for (qsizetype i = 0; i < args.size(); ++i) {
+                if (args[i] == QLatin1String("--runs") && i + 1 < args.size())
+                    rounds = std::max(1, args[++i].toInt());
+                else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+                    only = args[++i];
+                else if (!args[i].startsWith(QLatin1String("--")) && args[i].toInt() > 0)
+                    pages = args[i].toInt();
+                else
+                    return usage();
+            }
+            return benchmark(pages, rounds, only);
+        }
         QString sql, layoutFile, output;
         QString user = qEnvironmentVariable("PGUSER");
         for (qsizetype i = 0; i < args.size(); ++i) {

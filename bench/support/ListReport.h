@@ -1,9 +1,9 @@
 #pragma once
 // The list report of the engine's benchmark (bench/report): a page header with a title and the page
-// number, one detail band of six fields a record and a page footer with a count, over 50,000
-// in-memory rows (about 1,000 pages).
+// number, one detail band of six fields a record and a page footer with a count, over rows made as
+// they are read (50 a page).
 
-#include "platform/db/MemoryDataSet.h"
+#include "platform/db/DataSet.h"
 #include "platform/report/QRCtrls.h"
 #include "platform/report/QuickRpt.h"
 
@@ -14,23 +14,54 @@
 namespace bench
 {
 
-inline std::unique_ptr<db::TMemoryDataSet> MakeEmployeeRows(int rows)
+// The rows of the list, made when they are read rather than stored, so that the memory a benchmark
+// shows is the report's whatever its length.
+class EmployeeRows : public db::TDataSet
 {
-    static const char* const departments[] = {"Contabilidad", "Nómina",     "Sistemas",
-                                              "Ventas",       "Producción", "Logística"};
-    auto set = std::make_unique<db::TMemoryDataSet>();
-    set->SetName(QStringLiteral("Emple"));
-    set->AddFieldDef(QStringLiteral("cod_empl"), db::TFieldType::ftInteger);
-    set->AddFieldDef(QStringLiteral("ape_empl"), db::TFieldType::ftString, 40);
-    set->AddFieldDef(QStringLiteral("nom_empl"), db::TFieldType::ftString, 40);
-    set->AddFieldDef(QStringLiteral("dep_empl"), db::TFieldType::ftString, 30);
-    set->AddFieldDef(QStringLiteral("fec_ingr"), db::TFieldType::ftDate);
-    set->AddFieldDef(QStringLiteral("sal_basi"), db::TFieldType::ftFloat);
-    set->CreateDataSet();
-    for (int i = 0; i < rows; ++i)
-        set->AppendRecord({10000000 + i, QStringLiteral("Apellido%1 Pérez").arg(i % 977),
-                           QStringLiteral("Nombre%1").arg(i % 311), QString::fromUtf8(departments[i % 6]),
-                           QDate(1990, 1, 1).addDays(i % 9000), 1000000.0 + (i * 7919 % 5000000) / 100.0});
+public:
+    explicit EmployeeRows(int rows) : rows_(rows) { SetName(QStringLiteral("Emple")); }
+
+protected:
+    void openData() override
+    {
+        AddField(QStringLiteral("cod_empl"), db::TFieldType::ftInteger, 0);
+        AddField(QStringLiteral("ape_empl"), db::TFieldType::ftString, 40);
+        AddField(QStringLiteral("nom_empl"), db::TFieldType::ftString, 40);
+        AddField(QStringLiteral("dep_empl"), db::TFieldType::ftString, 30);
+        AddField(QStringLiteral("fec_ingr"), db::TFieldType::ftDate, 0);
+        AddField(QStringLiteral("sal_basi"), db::TFieldType::ftFloat, 0);
+    }
+    void closeData() override {}
+    int recordCount() const override { return rows_; }
+    QVariant valueAt(int i, int column) const override
+    {
+        static const char* const departments[] = {"Contabilidad", "Nómina",     "Sistemas",
+                                                  "Ventas",       "Producción", "Logística"};
+        switch (column) {
+        case 0:
+            return 10000000 + i;
+        case 1:
+            return QStringLiteral("Apellido%1 Pérez").arg(i % 977);
+        case 2:
+            return QStringLiteral("Nombre%1").arg(i % 311);
+        case 3:
+            return QString::fromUtf8(departments[i % 6]);
+        case 4:
+            return QDate(1990, 1, 1).addDays(i % 9000);
+        default:
+            return 1000000.0 + double(qint64(i) * 7919 % 5000000) / 100.0;
+        }
+    }
+
+private:
+    int rows_;
+};
+
+// The rows of the list that fill about `pages` pages (50 a page).
+inline std::unique_ptr<db::TDataSet> MakeEmployeeRows(int pages)
+{
+    auto set = std::make_unique<EmployeeRows>(pages * 50);
+    set->Open();
     return set;
 }
 

@@ -124,7 +124,7 @@ void TJxQRDocumentFilter::TextOut(double X, double Y, const TFont& Font, TColor 
     if (!PageWorkAllowed()) return;
     TJxQrTextRec rec;
     rec.Pos = TJxQrExtPoint{ConvertX(X), ConvertY(Y)};
-    const QSize extent = GetTextExtent(Font, Text);
+    const QSize extent = TextExtent(Font, Text);
     rec.Extent = PointToDevice(QPoint(extent.width(), extent.height()));
     rec.Font = FontAttribOf(Font);
     rec.BGColor = BGColor;
@@ -150,6 +150,11 @@ void TJxQRDocumentFilter::ClippedTextOut(double X, double Y, const TFont& Font, 
     } scope{textClip_};
     textClip_ = Clip;
     TextOut(X, Y, Font, BGColor, Alignment, Text);
+}
+
+QSize TJxQRDocumentFilter::TextExtent(const TFont& Font, const QString& Text)
+{
+    return GetTextExtent(Font, Text);
 }
 
 void TJxQRDocumentFilter::Finish()

@@ -58,6 +58,8 @@ public:
     // A size in screen pixels to output units.
     virtual TJxQrExtPoint PointToDevice(QPoint P);
     virtual QString EscapeText(const QString& S);
+    // The text's extent in screen pixels, as GetTextExtent gives it.
+    virtual QSize TextExtent(const TFont& Font, const QString& Text);
     virtual double ConvertX(double X);
     virtual double ConvertY(double Y);
     virtual QString FormatNumber(double Value);

@@ -426,6 +426,11 @@ int TJxQRPDFFilter::AddFont(const QString& Name, const TJxQrFontAttrib& Attrib)
     return index;
 }
 
+QSize TJxQRPDFFilter::TextExtent(const TFont& Font, const QString& Text)
+{
+    return textWidths_.Extent(Font, Text);
+}
+
 int TJxQRPDFFilter::FontNumberOf(const TJxQrFontAttrib& Attrib)
 {
     const TFontStyles style = Attrib.Style & (fsBold | fsItalic);

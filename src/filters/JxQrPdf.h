@@ -36,6 +36,8 @@ public:
     TJxQrExtRect RectToDevice(const TJxQrExtRect& R) override;
     TJxQrExtPoint PointToDevice(QPoint P) override;
     QString EscapeText(const QString& S) override;
+    // From the width table of the text's font, which gives what shaping the text would.
+    QSize TextExtent(const TFont& Font, const QString& Text) override;
     double ConvertX(double X) override;
     double ConvertY(double Y) override;
     QString FormatNumber(double Value) override;
@@ -117,6 +119,8 @@ private:
     // out of order (text blocks gathered for their band).
     double charSpacing_ = 0;
     bool charSpacingUnknown_ = false;
+
+    TJxQrTextWidths textWidths_;
 
     // The last font and colour looked up, since texts mostly repeat them.
     QString lastFontName_;

@@ -4,6 +4,7 @@
 #include "platform/vcl/Ansi.h"
 #include "platform/vcl/Exception.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 
 #include <cmath>
@@ -373,4 +374,43 @@ QString FontDescriptorText(const TJxQRFontInfo& Info, const QString& FontName)
                .arg(Info.MaxWidth)
                .arg(Info.StemV)
                .arg(Info.ItalicAngle);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text widths
+
+const TJxQrTextWidths::Table& TJxQrTextWidths::tableOf(const TFont& Font)
+{
+    Key key{Font.Name(), Font.Height(), int(Font.Style() & (fsBold | fsItalic)), int(Font.Pitch())};
+    if (last_ && key == lastKey_) return *last_;
+    std::shared_ptr<Table>& table = tables_[key];
+    if (!table) {
+        table = std::make_shared<Table>();
+        // Measured as the engine measures (qr::TextExtent): the same font at 96 per inch.
+        const QFontMetricsF metrics(Font.ToQFont(), qr::MetricDevice());
+        for (int code = 0; code < 256; ++code) {
+            const QString one = vcl::FromAnsi(QByteArray(1, char(code)));
+            const bool shown = code >= 32 && one.size() == 1 &&
+                               vcl::ToAnsi(one) == QByteArray(1, char(code)) && one[0] != u'\u00ad';
+            table->advance[size_t(code)] = shown ? metrics.horizontalAdvance(one) : -1;
+        }
+        table->height = qr::TextExtent(Font, QStringLiteral(" ")).height();
+    }
+    lastKey_ = std::move(key);
+    last_ = table.get();
+    return *table;
+}
+
+QSize TJxQrTextWidths::Extent(const TFont& Font, const QString& Text)
+{
+    if (Text.isEmpty()) return QSize(0, 0);
+    const Table& table = tableOf(Font);
+    double width = 0;
+    for (const QChar c : Text) {
+        const int code = c.unicode() < 0x80 ? c.unicode() : vcl::AnsiCode(c);
+        const double advance = code >= 0 ? table.advance[size_t(code)] : -1;
+        if (advance < 0) return qr::TextExtent(Font, Text);
+        width += advance;
+    }
+    return QSize(int(std::lround(width)), table.height);
 }

@@ -7,7 +7,11 @@
 
 #include "filters/JxQrExport.h"
 
+#include <QHash>
+#include <QSize>
+
 #include <array>
+#include <memory>
 
 inline constexpr int JxQrFirstFontChar = 32;
 inline constexpr int JxQrLastFontChar = 255;
@@ -105,3 +109,38 @@ QString FontEncodingName(TPDFFontEncoding Encoding);
 QString FontDictionaryText(const TJxQRFontInfo& Info, int FontNumber, const QString& FontName,
                            TPDFFontEncoding Encoding);
 QString FontDescriptorText(const TJxQRFontInfo& Info, const QString& FontName);
+
+// The extent of each text the PDF writer places, as GetTextExtent gives it (the width and the
+// ascent + descent at 96 per inch, rounded), from the advances of the characters of one font, size
+// and style, measured once when the font is first used: fonts are drawn without kerning, so a
+// text's width is the sum of its characters' advances. A text with a character beyond
+// Windows-1252 (or a control) is measured whole.
+class TJxQrTextWidths
+{
+public:
+    QSize Extent(const TFont& Font, const QString& Text);
+
+private:
+    struct Key {
+        QString name;
+        int height;
+        int style;
+        int pitch;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed)
+    {
+        return qHashMulti(seed, key.name, key.height, key.style, key.pitch);
+    }
+    // Advances in pixels, exact multiples of 1/64 as the shaping gives them, by code of Windows-1252;
+    // negative for a code that has no character.
+    struct Table {
+        std::array<double, 256> advance{};
+        int height = 0;
+    };
+    const Table& tableOf(const TFont& Font);
+
+    QHash<Key, std::shared_ptr<Table>> tables_;
+    Key lastKey_;
+    const Table* last_ = nullptr;
+};

@@ -1,7 +1,16 @@
-// The PDF fonts: their names, the metrics measured from the machine's fonts, the descriptor flags and
-// the exact text of the font dictionary and descriptor.
+// The PDF fonts: their names, the metrics measured from the machine's fonts, the descriptor flags, the
+// exact text of the font dictionary and descriptor, and the width tables the writer measures texts by.
 
+#include "FilterTest.h"
+
+#include "filters/JxQrPdf.h"
 #include "filters/JxQrPdfFonts.h"
+#include "platform/db/MemoryDataSet.h"
+#include "platform/report/QRCtrls.h"
+#include "platform/report/QuickRpt.h"
+#include "platform/vcl/Ansi.h"
+
+#include <QRegularExpression>
 
 #include <QFileInfo>
 
@@ -236,3 +245,131 @@ TEST(PdfFontObjectsTest, DictionaryAndDescriptorTexts)
 }
 
 } // namespace
+
+// The width table gives what shaping the whole text gives: every pair of Windows-1252 characters,
+// texts where kerning or ligatures would show (not drawn with them), and texts it leaves to shaping.
+TEST(PdfTextWidthsTest, TheTableMeasuresAsShapingTheText)
+{
+    const std::vector<TFont> fonts = {
+        TFont(QStringLiteral("Arial"), 10),
+        TFont(QStringLiteral("Times New Roman"), 9, fsBold | fsItalic),
+        TFont(QStringLiteral("Courier New"), 8),
+        TFont(QStringLiteral("Arial"), 7, fsBold | fsUnderline),
+        TFont(QStringLiteral("Times New Roman"), 16),
+        TFont(QStringLiteral("Verdana"), 11, fsItalic),
+    };
+    QString codes;
+    for (int code = 32; code < 256; ++code)
+        codes += vcl::FromAnsi(QByteArray(1, char(code)));
+    const QStringList texts = {
+        QStringLiteral("AVATAR Tomó WAVE"),    QStringLiteral("office fiffle ffl"),
+        QStringLiteral("L'Ñandú «ï» —€…"),     QStringLiteral("  1.234.567,89  "),
+        QStringLiteral("Pérez, José · Nº 12"), QStringLiteral("a\u0301 tilde"),
+        QStringLiteral("Łódź ∑ 中文"),         QStringLiteral("tab\there"),
+        QStringLiteral("soft\u00adhyphen"),    codes,
+    };
+    TJxQrTextWidths widths;
+    for (const TFont& font : fonts) {
+        SCOPED_TRACE(font.Name().toStdString() + " " + std::to_string(font.Size()));
+        int differences = 0;
+        for (const QChar first : codes)
+            for (const QChar second : codes) {
+                const QString pair = QString(first) + second;
+                if (widths.Extent(font, pair) != qr::TextExtent(font, pair) && ++differences < 5)
+                    ADD_FAILURE() << pair.toStdString();
+            }
+        EXPECT_EQ(differences, 0);
+        for (const QString& text : texts)
+            EXPECT_EQ(widths.Extent(font, text), qr::TextExtent(font, text)) << text.toStdString();
+        EXPECT_EQ(widths.Extent(font, QString()), QSize(0, 0));
+    }
+}
+
+namespace
+{
+
+// The PDF writer as it measured before the width tables: every text shaped.
+class ShapingPdfFilter : public TJxQRPDFFilter
+{
+public:
+    using TJxQRPDFFilter::TJxQRPDFFilter;
+    QSize TextExtent(const TFont& Font, const QString& Text) override { return GetTextExtent(Font, Text); }
+};
+
+// The PDF's bytes with the creation date, which follows the clock, blanked.
+QByteArray withoutTheDate(QByteArray bytes)
+{
+    static const QRegularExpression date(QStringLiteral("/CreationDate \\([^)]*\\)"));
+    QString text = QString::fromLatin1(bytes);
+    text.replace(date, QStringLiteral("/CreationDate ()"));
+    return text.toLatin1();
+}
+
+} // namespace
+
+class PdfTextWidthsSaveTest : public FilterTest
+{
+};
+
+// A report of texts in three faces, four styles, three alignments, several sizes and colours,
+// accents, symbols and characters beyond Windows-1252, over three pages.
+TEST_F(PdfTextWidthsSaveTest, TheSavedBytesAreThoseOfShapingEveryText)
+{
+    db::TMemoryDataSet set;
+    set.AddFieldDef(QStringLiteral("name"), db::TFieldType::ftString, 80);
+    set.AddFieldDef(QStringLiteral("amount"), db::TFieldType::ftFloat);
+    set.CreateDataSet();
+    const QStringList names = {QStringLiteral("Peña Álvarez, José"), QStringLiteral("AVATAR «Tomó» WAVE"),
+                               QStringLiteral("office fiffle — 12 €"), QStringLiteral("Łódź ∑ 中文 naïve"),
+                               QStringLiteral("  con\tbarra (y paréntesis)  ")};
+    for (int i = 0; i < 90; ++i)
+        set.AppendRecord({names[i % names.size()] + QString::number(i), 1234.5 * i - 7000});
+    TQuickRep report;
+    report.SetDataSet(&set);
+    report.SetReportTitle(QStringLiteral("Anchos"));
+    auto* header = new TQRBand(&report, rbPageHeader);
+    header->SetLength(120);
+    auto* title = new TQRLabel(header);
+    title->SetCaption(QStringLiteral("Listado de prueba"));
+    title->Font() = TFont(QStringLiteral("Times New Roman"), 16, fsBold | fsItalic, clNavy);
+    title->SetSize(0, 0, 1200, 80);
+    auto* detail = new TQRBand(&report, rbDetail);
+    detail->SetLength(70);
+    struct Column {
+        const char* field;
+        const char* face;
+        int size;
+        TFontStyles style;
+        TAlignment alignment;
+        double left;
+    };
+    const Column columns[] = {
+        {"name", "Arial", 9, 0, taLeftJustify, 0},
+        {"name", "Courier New", 8, fsUnderline, taCenter, 900},
+        {"amount", "Times New Roman", 10, fsStrikeOut | fsBold, taRightJustify, 1500},
+    };
+    for (const Column& c : columns) {
+        auto* text = new TQRDBText(detail);
+        text->SetDataSet(&set);
+        text->SetDataField(QString::fromLatin1(c.field));
+        text->Font() = TFont(QString::fromLatin1(c.face), c.size, c.style, clMaroon);
+        text->SetAlignment(c.alignment);
+        text->SetSize(c.left, 0, 580, 50);
+    }
+    auto* footer = new TQRBand(&report, rbPageFooter);
+    footer->SetLength(60);
+    auto* page = new TQRSysData(footer);
+    page->SetData(qrsPageNumber);
+    page->SetText(QStringLiteral("Página "));
+    page->Font() = TFont(QStringLiteral("Verdana"), 7, fsItalic);
+    page->SetAlignment(taRightJustify);
+    page->SetSize(1400, 0, 500, 40);
+
+    TJxQRPDFFilter tables(Path("tables.pdf"));
+    report.ExportToFilter(&tables);
+    ShapingPdfFilter shaping(Path("shaping.pdf"));
+    report.ExportToFilter(&shaping);
+    const QByteArray saved = ReadFileBytes(Path("tables.pdf"));
+    ASSERT_GT(saved.count("Tj"), 270);
+    EXPECT_EQ(withoutTheDate(saved), withoutTheDate(ReadFileBytes(Path("shaping.pdf"))));
+}

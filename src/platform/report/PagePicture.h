@@ -66,6 +66,9 @@ public:
     void Ellipse(const QRectF& box, const TPen& pen, const TBrush& brush);
     void Line(double x1, double y1, double x2, double y2, TColor color, double width, TPenStyle style);
     void Image(const QRectF& box, const QImage& image, const QRectF& clip = QRectF());
+    // An item as it was recorded before (a page read back from its file).
+    void Add(PageItem item) { items_.push_back(std::move(item)); }
+    void Reserve(int count) { items_.reserve(count); }
 
     int Count() const { return static_cast<int>(items_.size()); }
     const PageItem& At(int index) const { return items_[index]; }

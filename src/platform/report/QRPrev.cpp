@@ -65,9 +65,9 @@ TQRPageView::TQRPageView(QWidget* parent) : QWidget(parent)
     setAutoFillBackground(false);
 }
 
-void TQRPageView::SetPage(const qr::PagePicture* page)
+void TQRPageView::SetPage(std::shared_ptr<const qr::PagePicture> page)
 {
-    page_ = page;
+    page_ = std::move(page);
     resize(sizeHint());
     update();
 }
@@ -308,7 +308,7 @@ QString TQRPreviewForm::StatusText() const
 void TQRPreviewForm::showPage()
 {
     const TQRPrinter* printer = report_.QRPrinter();
-    view_->SetPage(printer && PageCount() > 0 ? &printer->Page(page_) : nullptr);
+    view_->SetPage(printer && PageCount() > 0 ? printer->SharedPage(page_) : nullptr);
     status_->setText(StatusText());
 }
 

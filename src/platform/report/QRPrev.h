@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -34,7 +35,7 @@ class TQRPageView : public QWidget
     Q_OBJECT
 public:
     explicit TQRPageView(QWidget* parent = nullptr);
-    void SetPage(const qr::PagePicture* page);
+    void SetPage(std::shared_ptr<const qr::PagePicture> page);
     void SetZoom(int percent);
     int Zoom() const { return zoom_; }
     QSize sizeHint() const override;
@@ -44,7 +45,7 @@ protected:
 
 private:
     QSize pageSize() const;
-    const qr::PagePicture* page_ = nullptr;
+    std::shared_ptr<const qr::PagePicture> page_;
     int zoom_ = 100;
 };
 

@@ -1052,12 +1052,14 @@ void TCustomQuickRep::removeBand(TQRCustomBand* band)
     bands_.erase(std::remove(bands_.begin(), bands_.end(), band), bands_.end());
 }
 
-std::unique_ptr<TQRPrinter> TCustomQuickRep::runGeneration(TQRExportFilter* filter, int knownPages)
+std::unique_ptr<TQRPrinter> TCustomQuickRep::runGeneration(TQRExportFilter* filter, int knownPages,
+                                                          bool keepPages)
 {
     if (running_) throw EQRError(QStringLiteral("El reporte ya se está generando"));
     qr::InitFonts();
     auto printer = std::make_unique<TQRPrinter>(page_.Width(), page_.Length(), page_.Orientation(), title_);
     printer->SetKnownPageCount(knownPages);
+    printer->SetKeepPages(keepPages);
     // While it runs the new printer object is the report's: the controls draw into its page and the
     // filter reads it. The pages prepared before stay aside and come back afterwards.
     std::unique_ptr<TQRPrinter> previous = std::move(printer_);
@@ -1092,7 +1094,7 @@ std::unique_ptr<TQRPrinter> TCustomQuickRep::runGeneration(TQRExportFilter* filt
 
 void TCustomQuickRep::Prepare()
 {
-    printer_ = runGeneration(nullptr, 0);
+    printer_ = runGeneration(nullptr, 0, true);
 }
 
 bool TCustomQuickRep::PreparePrint()
@@ -1131,8 +1133,8 @@ void TCustomQuickRep::ExportToFilter(TQRExportFilter* filter)
 {
     if (!filter) return;
     // The page count must be known when the filter starts: a first run counts the pages.
-    const int pages = runGeneration(nullptr, 0)->PageCount();
-    runGeneration(filter, pages);
+    const int pages = runGeneration(nullptr, 0, false)->PageCount();
+    runGeneration(filter, pages, false);
 }
 
 const qr::ExprEnvironment& TCustomQuickRep::Environment()

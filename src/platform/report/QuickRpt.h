@@ -553,7 +553,9 @@ private:
     void insertBand(TQRCustomBand* band);
     void removeBand(TQRCustomBand* band);
     // One run over the data into a new printer object, which it returns.
-    std::unique_ptr<TQRPrinter> runGeneration(TQRExportFilter* filter, int knownPages);
+    // keepPages: whether the finished pages are kept for a preview or print; a run into a filter
+    // needs only the page being made.
+    std::unique_ptr<TQRPrinter> runGeneration(TQRExportFilter* filter, int knownPages, bool keepPages);
     void ensurePrepared();
 
     TQRPage page_;
