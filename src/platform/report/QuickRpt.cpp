@@ -673,7 +673,8 @@ private:
 
     // Prints a band where the flow stands and moves the flow below it. Headers and footers of the
     // page use printFixed/printAt; every other band goes through here.
-    bool printBand(TQRCustomBand* band)
+    // placed runs once the band's page is settled, before anything of it is drawn.
+    bool printBand(TQRCustomBand* band, const std::function<void()>& placed = {})
     {
         if (!band || !band->Enabled()) return false;
         bool print = true;
@@ -684,8 +685,12 @@ private:
         if (band->ForceNewPage() && !bodyEmpty_) newPage();
         bool firstPass = true;
         for (int pass = 0;; ++pass) {
-            const double wanted = wantedLength(band, firstPass);
+            double wanted = wantedLength(band, firstPass);
             if (y_ + wanted > bodyBottom() + 1e-9 && !bodyEmpty_) advance(inColumns);
+            if (firstPass && placed) {
+                placed();
+                wanted = wantedLength(band, true); // the texts may have changed with it
+            }
             const double room = bodyBottom() - y_ - band->Length();
             paint(band, columnLeft(inColumns), y_, wanted - band->Length(), room, firstPass);
             y_ += band->Length() + band->Expanded();
@@ -798,9 +803,17 @@ private:
             if (!sub) ++r_.recordNumber_;
             checkGroups(groups, previous, first);
             first = false;
-            for (TQRExpr* expr : aggregates_[sub])
-                expr->Compiled().UpdateAggregates(env_);
-            printBand(detailBand);
+            // The record counts once it is placed: a page footer printed when the record moves on
+            // to the next page shows the records of the pages so far.
+            bool counted = false;
+            const auto count = [&] {
+                if (counted) return;
+                counted = true;
+                for (TQRExpr* expr : aggregates_[sub])
+                    expr->Compiled().UpdateAggregates(env_);
+            };
+            printBand(detailBand, count);
+            count();
             for (TQRSubDetail* child : subDetails_[sub])
                 runController(child);
         };
