@@ -622,10 +622,11 @@ void TQRepDesigner::paste()
             target = element->Parent();
     }
     QList<QObject*> pasted;
+    TNameRegister names(*report_);
     while (content.Report->ControlCount() > 0) {
         TQRPrintable* element = content.Report->Controls(0);
         const std::optional<TDesignState> state = StateOfClassKey(ClassKey(element));
-        element->setObjectName(UniqueName(*report_, NamePrefix(*state)));
+        element->setObjectName(names.Take(NamePrefix(*state)));
         db::TDataSet* old = ElementDataSet(element);
         db::TDataSet* mine = old ? report_->FindDataSet(old->Name()) : nullptr;
         SetElementDataSet(element, mine);
