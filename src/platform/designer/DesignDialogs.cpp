@@ -415,15 +415,27 @@ bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
                                   report->HasOption(LastPageFooter));
     QCheckBox* empty =
         dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin datos"), report->PrintIfEmpty());
+    const auto chosenPage = [=, &page] {
+        TQRPage chosen = page;
+        chosen.SetPaperSize(papers[size->currentIndex()]);
+        chosen.SetOrientation(TPrinterOrientation(orientation->currentIndex()));
+        chosen.SetTopMargin(top->value() * 10);
+        chosen.SetBottomMargin(bottom->value() * 10);
+        chosen.SetLeftMargin(left->value() * 10);
+        chosen.SetRightMargin(right->value() * 10);
+        chosen.SetColumns(columns->value());
+        chosen.SetColumnSpace(space->value() * 10);
+        return chosen;
+    };
+    // A page no layout fits on is refused, the dialog stays open.
+    dialog.Check = [&] {
+        const QString unusable = chosenPage().Unusable();
+        if (unusable.isEmpty()) return true;
+        MessageDlg(unusable + u'.', mtError, mbOK);
+        return false;
+    };
     if (dialog.Run() != mrOk) return false;
-    page.SetPaperSize(papers[size->currentIndex()]);
-    page.SetOrientation(TPrinterOrientation(orientation->currentIndex()));
-    page.SetTopMargin(top->value() * 10);
-    page.SetBottomMargin(bottom->value() * 10);
-    page.SetLeftMargin(left->value() * 10);
-    page.SetRightMargin(right->value() * 10);
-    page.SetColumns(columns->value());
-    page.SetColumnSpace(space->value() * 10);
+    page = chosenPage();
     report->Font().SetName(font->text());
     report->Font().SetSize(fontSize->value());
     report->SetReportTitle(title->text());

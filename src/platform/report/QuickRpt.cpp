@@ -106,6 +106,42 @@ void TQRPage::SetColumnSpace(double space)
     columnSpace_ = space;
 }
 
+namespace
+{
+
+QString mm(double tenths)
+{
+    return QStringLiteral("%1 mm").arg(QString::number(tenths / 10, 'g', 8));
+}
+
+} // namespace
+
+QString TQRPage::Unusable() const
+{
+    const struct {
+        const char* what;
+        double value;
+    } papers[] = {{"El ancho", Width()}, {"El largo", Length()}};
+    for (const auto& paper : papers)
+        if (!(paper.value >= MinPaper && paper.value <= MaxPaper))
+            return QStringLiteral("%1 del papel (%2) está fuera de los límites (%3 a %4)")
+                .arg(QLatin1String(paper.what), mm(paper.value), mm(MinPaper), mm(MaxPaper));
+    if (Width() - left_ - right_ < MinRoom)
+        return QStringLiteral("Los márgenes izquierdo (%1) y derecho (%2) no dejan espacio en el ancho "
+                              "del papel (%3)")
+            .arg(mm(left_), mm(right_), mm(Width()));
+    if (Length() - top_ - bottom_ < MinRoom)
+        return QStringLiteral("Los márgenes superior (%1) e inferior (%2) no dejan espacio en el largo "
+                              "del papel (%3)")
+            .arg(mm(top_), mm(bottom_), mm(Length()));
+    const double column = (Width() - left_ - right_ - (columns_ - 1) * columnSpace_) / columns_;
+    if (column < MinRoom)
+        return QStringLiteral("%1 columnas con %2 entre ellas dejan columnas de %3 (el mínimo es %4)")
+            .arg(columns_)
+            .arg(mm(columnSpace_), mm(std::max(0.0, column)), mm(MinRoom));
+    return QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Panels and printables
 
@@ -369,8 +405,24 @@ TQRChildBand::~TQRChildBand()
     SetParentBand(nullptr);
 }
 
+bool TQRChildBand::WouldLoop(const TQRCustomBand* band) const
+{
+    // A ring made some other way must not hold the walk: no chain is longer than the bands.
+    const int bands = ParentReport() ? ParentReport()->BandCount() + 1 : 1000000;
+    for (int steps = 0; band && steps <= bands; ++steps) {
+        if (band == this) return true;
+        const auto* child = qobject_cast<const TQRChildBand*>(band);
+        band = child ? child->ParentBand() : nullptr;
+    }
+    return band != nullptr;
+}
+
 void TQRChildBand::SetParentBand(TQRCustomBand* band)
 {
+    if (WouldLoop(band))
+        throw EQRError(QStringLiteral("La banda %1 no puede ser hija de %2: las bandas serían hijas una de "
+                                      "otra")
+                           .arg(objectName(), band->objectName()));
     if (parentBand_ && parentBand_->child_ == this) parentBand_->child_ = nullptr;
     parentBand_ = band;
     if (!band) return;
