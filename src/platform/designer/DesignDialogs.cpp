@@ -313,8 +313,9 @@ bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
     }
     auto bandNames = [designer](QObject* except) {
         QStringList names{QString()};
+        const auto* child = qobject_cast<TQRChildBand*>(except);
         for (TQRCustomBand* b : designer->QReport()->BandList())
-            if (b != except) names << b->objectName();
+            if (b != except && !(child && child->WouldLoop(b))) names << b->objectName();
         return names;
     };
     auto bandNamed = [designer](const QString& n) {

@@ -194,6 +194,30 @@ TEST_F(DesignDialogsTest, ReportOptionsRefuseAPageNoLayoutFitsOnNamingTheValue)
     }
 }
 
+TEST_F(DesignDialogsTest, AChildBandIsOfferedNoParentThatHangsBelowIt)
+{
+    auto* detail = new TQRDesignBand(&report, rbDetail);
+    detail->setObjectName(QStringLiteral("Detalle"));
+    auto* child = new TQRDesignChildBand(&report);
+    child->setObjectName(QStringLiteral("Hija"));
+    child->SetParentBand(detail);
+    auto* grandChild = new TQRDesignChildBand(&report);
+    grandChild->setObjectName(QStringLiteral("Nieta"));
+    grandChild->SetParentBand(child);
+    QStringList offered;
+    Run([&] { return DesignRoutines().EditChildBandProperties(&designer, nullptr, child); },
+        [&](TDesignDialog& d) {
+            QComboBox* parents = Find<QComboBox>(d, "ParentBandCombo");
+            for (int i = 0; i < parents->count(); ++i)
+                offered << parents->itemText(i);
+            return mrCancel;
+        });
+    EXPECT_EQ(offered, (QStringList{QString(), QStringLiteral("Detalle")}));
+    // Nor does the engine take one.
+    EXPECT_THROW(child->SetParentBand(grandChild), EQRError);
+    EXPECT_EQ(child->ParentBand(), detail);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Queries
 
