@@ -220,6 +220,9 @@ TEST_F(FooterCountTest, APageFooterCountsTheRowsOfThePagesSoFar)
     printer.setOutputFileName(pdf);
     report.PrintPages(printer);
     report.DonePrint();
+    // A copy beside the build, for a look.
+    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/report-footer-count.pdf"));
+    QFile::copy(pdf, QStringLiteral(NUVREL_BINARY_DIR "/report-footer-count.pdf"));
 
     const struct {
         int page, firstRow, lastRow;
