@@ -472,8 +472,8 @@ void TJxQRPDFFilter::WriteTextItem(const TJxQrTextRec& Rec)
     // one character; a code outside the widths counts nothing.
     double spacing = 0;
     if (!Rec.Text.isEmpty()) {
-        int sum = 0;
-        int shown = 0;
+        qint64 sum = 0; // a caption of megabytes outgrows 32 bits
+        qint64 shown = 0;
         const QString& text = Rec.Text;
         for (qsizetype i = 0; i < text.size(); ++i) {
             QChar c = text[i];

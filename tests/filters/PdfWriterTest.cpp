@@ -227,6 +227,30 @@ TEST_F(PdfWriterTest, TextObjects)
     EXPECT_EQ(QpdfProblems(file), QString());
 }
 
+TEST_F(PdfWriterTest, AFiveMegabyteCaptionIsSpacedOverAllItsCharacters)
+{
+    // Five million widths add up past what 32 bits hold.
+    TJxQRFontInfo arial;
+    ReadFontMetrics(FontAttribOf(Arial), arial);
+    const qint64 count = 5'000'000;
+    const double fontWidth = count * double(arial.Width('W')) * 10 / 1000;
+    ASSERT_GT(count * arial.Width('W'), qint64(INT_MAX));
+    const QString file = Path("largo.pdf");
+    {
+        TJxQRPDFFilter filter(file);
+        filter.Start(2100, 2970, Arial);
+        filter.NewPage();
+        filter.WriteTextItem(TextRec(100, 700, fontWidth + count * 0.5, 11.25, taLeftJustify,
+                                     QString(count, u'W'), Arial));
+        filter.EndPage();
+        filter.Finish();
+    }
+    const QByteArray stream = PdfFile::Read(file).Stream(9);
+    EXPECT_TRUE(stream.startsWith("BT\r\n0.0000 0.0000 0.0000 rg\r\n/F0 10 Tf\r\n0.5000 Tc\r\n"))
+        << stream.left(80).toStdString();
+    EXPECT_EQ(stream.count('W'), count);
+}
+
 TEST_F(PdfWriterTest, EscapedTextAndTheFontNamesOfDecoratedTexts)
 {
     TJxQRPDFFilter filter(QString{});

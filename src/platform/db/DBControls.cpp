@@ -25,6 +25,11 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
     emit dataEvent(TDataEvent::deOpened);
 }
 
+void TDataSource::DataSetDestroyed(TDataSet* dataSet)
+{
+    if (dataSet_ == dataSet) dataSet_ = nullptr;
+}
+
 TDataSetState TDataSource::State() const
 {
     return dataSet_ ? dataSet_->State() : TDataSetState::dsInactive;

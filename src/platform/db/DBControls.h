@@ -25,6 +25,7 @@ public:
     std::function<void(TDataSource*)> OnDataChange;
 
     void DataEvent(TDataSet* dataSet, TDataEvent event) override;
+    void DataSetDestroyed(TDataSet* dataSet) override;
 
 signals:
     void dataEvent(db::TDataEvent event);

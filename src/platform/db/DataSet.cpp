@@ -251,7 +251,11 @@ QVariant TField::Converted(const QVariant& value) const
 
 void TField::SetValue(const QVariant& value) { dataSet_->setCurrentValue(index_, Converted(value)); }
 
-TDataSet::~TDataSet() = default;
+TDataSet::~TDataSet()
+{
+    for (TDataLink* link : std::vector<TDataLink*>(links_))
+        link->DataSetDestroyed(this);
+}
 
 void TDataSet::Open()
 {

@@ -54,6 +54,8 @@ class TDataLink {
 public:
     virtual ~TDataLink() = default;
     virtual void DataEvent(TDataSet* dataSet, TDataEvent event) = 0;
+    // The data set is being freed: the link must not reach it afterwards.
+    virtual void DataSetDestroyed(TDataSet*) {}
 };
 
 // A column of a data set. Values are read from the data set's current record.

@@ -443,8 +443,9 @@ bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
     }
     auto bandNames = [designer](QObject* except) {
         QStringList names{QString()};
+        const auto* child = qobject_cast<TQRChildBand*>(except);
         for (TQRCustomBand* b : designer->QReport()->BandList())
-            if (b != except) names << b->objectName();
+            if (b != except && !(child && child->WouldLoop(b))) names << b->objectName();
         return names;
     };
     auto bandNamed = [designer](const QString& n) {
@@ -543,6 +544,15 @@ void applyPaper(const PaperRows& rows, TQRPage& page)
     page.SetOrientation(TPrinterOrientation(rows.Orientation->currentIndex()));
 }
 
+// A page no layout fits on is refused with its reason, and the dialog stays open.
+bool acceptablePage(const TQRPage& page)
+{
+    const QString unusable = page.Unusable();
+    if (unusable.isEmpty()) return true;
+    MessageDlg(unusable + u'.', mtError, mbOK);
+    return false;
+}
+
 bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
 {
     TRowsDialog dialog(nullptr, QStringLiteral("Opciones del reporte"));
@@ -569,14 +579,20 @@ bool editReportOptions(TQRepDesigner*, TCustomQuickRep* report)
                                   report->HasOption(LastPageFooter));
     QCheckBox* empty =
         dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin datos"), report->PrintIfEmpty());
+    const auto chosenPage = [=, &page] {
+        TQRPage chosen = page;
+        applyPaper(paper, chosen);
+        chosen.SetTopMargin(top->value() * 10);
+        chosen.SetBottomMargin(bottom->value() * 10);
+        chosen.SetLeftMargin(left->value() * 10);
+        chosen.SetRightMargin(right->value() * 10);
+        chosen.SetColumns(columns->value());
+        chosen.SetColumnSpace(space->value() * 10);
+        return chosen;
+    };
+    dialog.Check = [&] { return acceptablePage(chosenPage()); };
     if (dialog.Run() != mrOk) return false;
-    applyPaper(paper, page);
-    page.SetTopMargin(top->value() * 10);
-    page.SetBottomMargin(bottom->value() * 10);
-    page.SetLeftMargin(left->value() * 10);
-    page.SetRightMargin(right->value() * 10);
-    page.SetColumns(columns->value());
-    page.SetColumnSpace(space->value() * 10);
+    page = chosenPage();
     report->Font().SetName(font->text());
     report->Font().SetSize(fontSize->value());
     report->SetReportTitle(title->text());
@@ -708,6 +724,12 @@ bool EditPrinterSetup(TCustomQuickRep* report, const QStringList& printers)
     QComboBox* printer = dialog.Choice("PrinterCombo", QStringLiteral("Impresora"), rows,
                                        current >= 0 && current < printers.size() ? current + 1 : 0);
     const PaperRows paper = paperRows(dialog, report->Page());
+    // A smaller paper under the layout's margins is refused as the options dialog refuses it.
+    dialog.Check = [&] {
+        TQRPage chosen = report->Page();
+        applyPaper(paper, chosen);
+        return acceptablePage(chosen);
+    };
     if (dialog.Run() != mrOk) return false;
     report->PrinterSettings().PrinterIndex = printer->currentIndex() - 1;
     applyPaper(paper, report->Page());

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace qrd
@@ -269,7 +271,8 @@ private:
 
 const QJsonValue& need(const QJsonValue& value, QJsonValue::Type type, const char* key)
 {
-    if (value.type() != type) bad(QStringLiteral("bad or missing \"%1\"").arg(QLatin1String(key)));
+    if (value.type() != type)
+        bad(QStringLiteral("Falta el valor \"%1\" o no es del tipo debido").arg(QLatin1String(key)));
     return value;
 }
 
@@ -289,24 +292,29 @@ double num(const QJsonObject& json, const char* key)
 {
     return need(json[QLatin1String(key)], QJsonValue::Double, key).toDouble();
 }
-int integer(const QJsonObject& json, const char* key, int low, int high)
+double within(const QJsonObject& json, const char* key, double low, double high)
 {
     const double value = num(json, key);
-    if (value != double(int(value)) || value < low || value > high)
-        bad(QStringLiteral("\"%1\" out of range").arg(QLatin1String(key)));
+    if (!(value >= low && value <= high))
+        bad(QStringLiteral("El valor \"%1\" (%2) está fuera de los límites (%3 a %4)")
+                .arg(QLatin1String(key), QString::number(value, 'g', 12), QString::number(low, 'g', 12),
+                     QString::number(high, 'g', 12)));
+    return value;
+}
+int integer(const QJsonObject& json, const char* key, int low, int high)
+{
+    const double value = within(json, key, low, high);
+    if (value != double(int(value)))
+        bad(QStringLiteral("El valor \"%1\" (%2) no es un número entero").arg(QLatin1String(key)).arg(value));
     return int(value);
 }
 double length(const QJsonObject& json, const char* key)
 {
-    const double value = num(json, key);
-    if (value < 0 || value > 1e6) bad(QStringLiteral("\"%1\" out of range").arg(QLatin1String(key)));
-    return value;
+    return within(json, key, 0, LayoutMaxLength);
 }
 double coordinate(const QJsonObject& json, const char* key)
 {
-    const double value = num(json, key);
-    if (value < -1e6 || value > 1e6) bad(QStringLiteral("\"%1\" out of range").arg(QLatin1String(key)));
-    return value;
+    return within(json, key, -LayoutMaxLength, LayoutMaxLength);
 }
 bool boolean(const QJsonObject& json, const char* key)
 {
@@ -328,7 +336,7 @@ TFont readFont(const QJsonObject& json)
 {
     TFont font;
     font.SetName(str(json, "name"));
-    font.SetHeight(integer(json, "height", -1000, 1000));
+    font.SetHeight(integer(json, "height", -LayoutMaxFontHeight, LayoutMaxFontHeight));
     font.SetStyle(TFontStyles(integer(json, "style", 0, 15)));
     font.SetColor(color(json, "color"));
     font.SetCharset(integer(json, "charset", 0, 255));
@@ -344,7 +352,7 @@ void readFrame(const QJsonObject& json, TQRFrame& frame)
     frame.DrawLeft = boolean(json, "left");
     frame.DrawRight = boolean(json, "right");
     frame.Style = TPenStyle(integer(json, "style", 0, psInsideFrame));
-    frame.Width = integer(json, "width", 0, 100);
+    frame.Width = integer(json, "width", 0, LayoutMaxLineWidth);
 }
 
 class Reader
@@ -352,9 +360,24 @@ class Reader
 public:
     TLayoutContent Read(const QJsonObject& root)
     {
-        if (root["format"].toString() != QLatin1String(LayoutMagic))
-            bad(QStringLiteral("not a layout file"));
-        if (integer(root, "version", 1, 1000) != LayoutVersion) bad(QStringLiteral("unknown version"));
+        try {
+            return read(root);
+        } catch (const Exception& e) {
+            // The reason, and where in the layout it lies.
+            throw ELayoutFormat(where_.isEmpty() ? e.Message() : e.Message() + where_);
+        }
+    }
+
+private:
+    TLayoutContent read(const QJsonObject& root)
+    {
+        if (root["format"].toString() != QLatin1String(LayoutMagic)) bad(NotALayout());
+        const int version = integer(root, "version", 1, INT_MAX);
+        if (version > LayoutVersion)
+            bad(QStringLiteral("El diseño fue hecho por una versión más nueva del programa (formato %1; "
+                               "este programa lee hasta el %2)")
+                    .arg(version)
+                    .arg(LayoutVersion));
         content_.Report = std::make_unique<TDesignQuickReport>();
         report_ = content_.Report.get();
         for (const QJsonValue& value : arr(root, "datasets"))
@@ -362,19 +385,22 @@ public:
         readReport(obj(root, "report"));
         for (const QJsonValue& value : arr(root, "bands"))
             readBand(need(value, QJsonValue::Object, "bands").toObject());
+        where_.clear();
         readElements(arr(root, "elements"), report_);
-        for (const auto& link : links_)
+        for (const auto& [where, link] : links_) {
+            where_ = where;
             link();
+        }
         return std::move(content_);
     }
 
-private:
+    void link(std::function<void()> step) { links_.push_back({where_, std::move(step)}); }
     db::TDataSet* dataSet(const QString& name) const
     {
         if (name.isEmpty()) return nullptr;
         for (const auto& query : content_.DataSets)
             if (query->Name() == name) return query.get();
-        bad(QStringLiteral("unknown data set %1").arg(name));
+        bad(QStringLiteral("Conjunto de datos \"%1\" desconocido").arg(name));
     }
 
     // Bands name each other; the links are made once every band is there.
@@ -384,14 +410,14 @@ private:
         for (TQRCustomBand* b : report_->BandList())
             if (b->objectName() == name)
                 if (auto* typed = qobject_cast<T*>(b)) return typed;
-        bad(QStringLiteral("unknown band %1").arg(name));
+        bad(QStringLiteral("Banda \"%1\" desconocida o de otra clase").arg(name));
     }
 
     void claimName(QObject* object, const QJsonObject& json)
     {
         const QString name = str(json, "name");
         if (name.isEmpty() || !names_.insert({name.toLower(), true}).second)
-            bad(QStringLiteral("empty or repeated name %1").arg(name));
+            bad(QStringLiteral("Nombre vacío o repetido \"%1\"").arg(name));
         object->setObjectName(name);
         SetBlockChange(object, boolean(json, "blockChange"));
         SetBlockEdit(object, boolean(json, "blockEdit"));
@@ -401,11 +427,12 @@ private:
     {
         auto query = std::make_unique<TLayoutQuery>();
         const QString name = str(json, "name");
-        if (name.isEmpty()) bad(QStringLiteral("data set without a name"));
+        if (name.isEmpty()) bad(QStringLiteral("Conjunto de datos sin nombre"));
+        where_ = QStringLiteral(" (conjunto de datos %1)").arg(name);
         for (const auto& other : content_.DataSets)
-            if (other->Name() == name) bad(QStringLiteral("repeated data set %1").arg(name));
+            if (other->Name() == name) bad(QStringLiteral("Conjunto de datos repetido"));
         if (str(json, "connection").compare(QLatin1String(LayoutConnection), Qt::CaseInsensitive) != 0)
-            bad(QStringLiteral("data set %1 names another connection").arg(name));
+            bad(QStringLiteral("La conexión no es %1").arg(QLatin1String(LayoutConnection)));
         query->SetName(name);
         query->SetDatabaseName(QLatin1String(LayoutConnection));
         query->SetSQL(strings(json, "sql"));
@@ -419,6 +446,7 @@ private:
 
     void readReport(const QJsonObject& json)
     {
+        where_ = QStringLiteral(" (opciones del reporte)");
         report_->setObjectName(str(json, "name"));
         report_->SetReportTitle(str(json, "title"));
         report_->SetUnits(TQRUnit(integer(json, "units", MM, Pixels)));
@@ -437,6 +465,7 @@ private:
         page.SetRightMargin(length(margins, "right"));
         page.SetColumns(integer(json, "columns", 1, 100));
         page.SetColumnSpace(length(json, "columnSpace"));
+        if (const QString unusable = page.Unusable(); !unusable.isEmpty()) bad(unusable);
         report_->SetOptions(TQROptions(integer(json, "options", 0, 3)));
         report_->SetPrintIfEmpty(boolean(json, "printIfEmpty"));
         report_->SetSnapToGrid(boolean(json, "snapToGrid"));
@@ -456,8 +485,10 @@ private:
 
     void readBand(const QJsonObject& json)
     {
+        where_ = QStringLiteral(" (banda %1)").arg(json["name"].toString());
         const std::optional<TDesignState> state = StateOfClassKey(str(json, "class"));
-        if (!state || !IsBandState(*state)) bad(QStringLiteral("unknown band class"));
+        if (!state || !IsBandState(*state))
+            bad(QStringLiteral("Clase de banda desconocida \"%1\"").arg(str(json, "class")));
         TQRCustomBand* b = CreateBand(*state, report_);
         claimName(b, json);
         b->SetBandType(TQRBandType(integer(json, "type", rbTitle, rbChild)));
@@ -467,18 +498,15 @@ private:
         b->SetColor(color(json, "color"));
         readFrame(obj(json, "frame"), b->Frame());
         readElements(arr(json, "elements"), b);
+        where_ = QStringLiteral(" (banda %1)").arg(b->objectName());
         if (auto* child = qobject_cast<TQRChildBand*>(b)) {
             const QString parent = str(json, "parentBand");
-            links_.push_back([this, child, parent] {
-                TQRCustomBand* p = band<TQRCustomBand>(parent);
-                if (p == child) bad(QStringLiteral("a child band of itself"));
-                child->SetParentBand(p);
-            });
+            link([this, child, parent] { child->SetParentBand(band<TQRCustomBand>(parent)); });
         }
         if (auto* group = qobject_cast<TQRGroup*>(b)) {
             group->SetExpression(str(json, "expression"));
             const QString footer = str(json, "footerBand"), master = str(json, "master");
-            links_.push_back([this, group, footer, master] {
+            link([this, group, footer, master] {
                 group->SetFooterBand(band<TQRCustomBand>(footer));
                 group->SetMaster(band<TQRSubDetail>(master));
             });
@@ -488,13 +516,15 @@ private:
             sub->SetPrintIfEmpty(boolean(json, "printIfEmpty"));
             const QStringList masterFields = strings(json, "masterFields");
             const QStringList detailFields = strings(json, "detailFields");
-            if (masterFields.size() != detailFields.size()) bad(QStringLiteral("uneven link"));
+            if (masterFields.size() != detailFields.size())
+                bad(QStringLiteral("El enlace maestro-detalle no tiene tantos campos del detalle como del "
+                                   "maestro"));
             sub->SetLink(masterFields, detailFields);
             const QString master = str(json, "master"), header = str(json, "headerBand"),
                           footer = str(json, "footerBand");
-            links_.push_back([this, sub, master, header, footer] {
+            link([this, sub, master, header, footer] {
                 TQRSubDetail* m = band<TQRSubDetail>(master);
-                if (m == sub) bad(QStringLiteral("a sub-detail of itself"));
+                if (m == sub) bad(QStringLiteral("La banda subdetalle es su propio maestro"));
                 sub->SetMaster(m);
                 sub->SetHeaderBand(band<TQRCustomBand>(header));
                 sub->SetFooterBand(band<TQRCustomBand>(footer));
@@ -504,14 +534,18 @@ private:
 
     void readElements(const QJsonArray& elements, TQRBasePanel* panel)
     {
-        for (const QJsonValue& value : elements)
-            readElement(need(value, QJsonValue::Object, "elements").toObject(), panel);
+        for (const QJsonValue& value : elements) {
+            const QJsonObject json = need(value, QJsonValue::Object, "elements").toObject();
+            where_ = QStringLiteral(" (elemento %1)").arg(json["name"].toString());
+            readElement(json, panel);
+        }
     }
 
     void readElement(const QJsonObject& json, TQRBasePanel* panel)
     {
         const std::optional<TDesignState> state = StateOfClassKey(str(json, "class"));
-        if (!state || IsBandState(*state)) bad(QStringLiteral("unknown element class"));
+        if (!state || IsBandState(*state))
+            bad(QStringLiteral("Clase de elemento desconocida \"%1\"").arg(str(json, "class")));
         TQRPrintable* e = CreateElement(*state, panel);
         claimName(e, json);
         e->SetSize(coordinate(json, "left"), coordinate(json, "top"), length(json, "width"),
@@ -535,7 +569,7 @@ private:
             expr->SetMask(str(json, "mask"));
             expr->SetResetAfterPrint(boolean(json, "resetAfterPrint"));
             const QString master = str(json, "master");
-            links_.push_back([this, expr, master] { expr->SetMaster(band<TQRSubDetail>(master)); });
+            link([this, expr, master] { expr->SetMaster(band<TQRSubDetail>(master)); });
         }
         if (auto* sys = qobject_cast<TQRSysData*>(e)) {
             sys->SetData(TQRSysDataType(integer(json, "data", qrsTime, qrsDetailNo)));
@@ -548,7 +582,7 @@ private:
             shape->Brush() =
                 TBrush{color(brush, "color"), TBrushStyle(integer(brush, "style", bsSolid, bsDiagCross))};
             shape->Pen() =
-                TPen{color(pen, "color"), integer(pen, "width", 0, 100),
+                TPen{color(pen, "color"), integer(pen, "width", 0, LayoutMaxLineWidth),
                      TPenStyle(integer(pen, "style", psSolid, psInsideFrame)), integer(pen, "mode", 0, 16)};
         }
         if (auto* image = qobject_cast<TQRImage*>(e)) {
@@ -556,7 +590,7 @@ private:
             if (!picture.isEmpty()) {
                 QImage decoded;
                 if (!decoded.loadFromData(QByteArray::fromBase64(picture.toLatin1()), "PNG"))
-                    bad(QStringLiteral("broken picture"));
+                    bad(QStringLiteral("La imagen está dañada"));
                 image->Picture().SetImage(decoded);
             }
             image->SetStretch(boolean(json, "stretch"));
@@ -581,7 +615,8 @@ private:
     TLayoutContent content_;
     TDesignQuickReport* report_ = nullptr;
     std::map<QString, bool> names_;
-    std::vector<std::function<void()>> links_;
+    std::vector<std::pair<QString, std::function<void()>>> links_; // where each was read
+    QString where_; // the part being read, for the reason of a failure
 };
 
 } // namespace
@@ -607,16 +642,40 @@ TLayoutContent ReadLayout(const QByteArray& bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (!bytes.trimmed().startsWith('{')) bad(NotALayout());
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        bad(QStringLiteral("not JSON: %1").arg(error.errorString()));
-    try {
-        return Reader().Read(document.object());
-    } catch (const ELayoutFormat&) {
-        throw;
-    } catch (const Exception& e) {
-        // A value the engine refuses (a margin below 0, a zoom of 0...).
-        bad(e.Message());
+        bad(QStringLiteral("El archivo está incompleto o dañado (%1 en el byte %2)")
+                .arg(error.errorString())
+                .arg(error.offset));
+    return Reader().Read(document.object());
+}
+
+QString NotALayout()
+{
+    return QStringLiteral("El archivo no es un diseño de reporte de este programa (formato %1)")
+        .arg(QLatin1String(LayoutMagic));
+}
+
+void KeepWithinFileLimits(QObject* object)
+{
+    const auto keepFrame = [](TQRFrame& frame) { frame.Width = std::clamp(frame.Width, 0, LayoutMaxLineWidth); };
+    if (auto* band = qobject_cast<TQRCustomBand*>(object)) {
+        band->SetLength(std::min(band->Length(), LayoutMaxLength));
+        keepFrame(band->Frame());
+        return;
     }
+    auto* element = qobject_cast<TQRPrintable*>(object);
+    if (!element) return;
+    const TQRPrintableSize& size = element->Size();
+    element->SetSize(std::clamp(size.Left, -LayoutMaxLength, LayoutMaxLength),
+                     std::clamp(size.Top, -LayoutMaxLength, LayoutMaxLength),
+                     std::min(size.Width, LayoutMaxLength), std::min(size.Height, LayoutMaxLength));
+    TFont& font = element->Font();
+    if (std::abs(font.Height()) > LayoutMaxFontHeight)
+        font.SetHeight(font.Height() < 0 ? -LayoutMaxFontHeight : LayoutMaxFontHeight);
+    keepFrame(element->Frame());
+    if (auto* shape = qobject_cast<TQRShape*>(element))
+        shape->Pen().Width = std::clamp(shape->Pen().Width, 0, LayoutMaxLineWidth);
 }
 
 void ClearLayout(TCustomQuickRep& report)

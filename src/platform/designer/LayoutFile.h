@@ -23,6 +23,11 @@ inline constexpr char LayoutMagic[] = "nuvrel-qr2";
 inline constexpr int LayoutVersion = 1;
 // The only connection a layout may name: the main window's.
 inline constexpr char LayoutConnection[] = "DBNuvrel";
+// The largest values a file may hold, which the designer keeps within: a length or a distance
+// from the band either way (tenths of a millimetre), a font's height and a line's width (pixels).
+inline constexpr double LayoutMaxLength = 1e6;
+inline constexpr int LayoutMaxFontHeight = 1000;
+inline constexpr int LayoutMaxLineWidth = 100;
 
 // A query of a layout, with the display labels and visibility its fields take when it opens.
 class TLayoutQuery : public db::TQuery
@@ -52,7 +57,7 @@ struct TLayoutContent {
     std::vector<std::unique_ptr<TLayoutQuery>> DataSets;
 };
 
-// What a file is not: the detail is for logs and tests, the user sees the designer's own text.
+// What is wrong with a file, as a line the user reads under the designer's own text.
 class ELayoutFormat : public Exception
 {
 public:
@@ -67,6 +72,12 @@ QByteArray WriteLayout(const TCustomQuickRep& report, const std::vector<TLayoutQ
 QByteArray WriteElements(const QList<TQRPrintable*>& elements, const std::vector<TLayoutQuery*>& dataSets);
 // A whole layout from file bytes; ELayoutFormat for anything that is not a complete layout.
 TLayoutContent ReadLayout(const QByteArray& bytes);
+// The reason given for a file that is not a layout at all.
+QString NotALayout();
+
+// Brings the values of an element or band within what a file may hold, so that every layout the
+// designer saves opens again.
+void KeepWithinFileLimits(QObject* object);
 
 // Replaces the bands, elements and settings of target by those of the content (which is emptied).
 void MoveLayout(TDesignQuickReport& source, TCustomQuickRep& target);

@@ -2,6 +2,7 @@
 
 #include <QMetaProperty>
 
+#include <algorithm>
 #include <array>
 
 TDesignQuickReport::TDesignQuickReport(QObject* owner) : TQuickRep(owner) {}
@@ -158,9 +159,31 @@ QObject* FindDesignObject(const TCustomQuickRep& report, const QString& name)
 
 QString UniqueName(const TCustomQuickRep& report, const QString& prefix)
 {
-    for (int n = 1;; ++n) {
+    return TNameRegister(report).Take(prefix);
+}
+
+TNameRegister::TNameRegister(const TCustomQuickRep& report)
+{
+    for (const TQRPrintable* control : report.ControlList())
+        taken_.insert(control->objectName().toLower());
+    for (const TQRCustomBand* band : report.BandList()) {
+        taken_.insert(band->objectName().toLower());
+        for (const TQRPrintable* control : band->ControlList())
+            taken_.insert(control->objectName().toLower());
+    }
+}
+
+QString TNameRegister::Take(const QString& prefix)
+{
+    // Names are only ever added, so the numbers below the last one handed out stay taken.
+    int& n = nextOf_[prefix.toLower()];
+    for (n = std::max(n, 1);; ++n) {
         const QString name = prefix + QString::number(n);
-        if (!FindDesignObject(report, name)) return name;
+        if (!taken_.contains(name.toLower())) {
+            taken_.insert(name.toLower());
+            ++n;
+            return name;
+        }
     }
 }
 

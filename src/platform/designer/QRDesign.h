@@ -6,6 +6,8 @@
 #include "platform/report/QRCtrls.h"
 #include "platform/report/QuickRpt.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -160,6 +162,19 @@ TQRCustomBand* CreateBand(TDesignState state, TCustomQuickRep* report);
 
 // The first name "<prefix><n>", n from 1, that no band or element of the report has.
 QString UniqueName(const TCustomQuickRep& report, const QString& prefix);
+// The names of a report's bands and elements, gathered once, handing out new ones as UniqueName
+// would: for naming many objects without looking through the report for each.
+class TNameRegister
+{
+public:
+    explicit TNameRegister(const TCustomQuickRep& report);
+    // The first free "<prefix><n>", which is taken from then on.
+    QString Take(const QString& prefix);
+
+private:
+    QSet<QString> taken_;         // lower case
+    QHash<QString, int> nextOf_;  // the number to try first, by prefix
+};
 // The band or element of the report of that name (without regard to case), or null.
 QObject* FindDesignObject(const TCustomQuickRep& report, const QString& name);
 

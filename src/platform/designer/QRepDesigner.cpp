@@ -14,7 +14,11 @@
 #include <QMimeData>
 #include <QSaveFile>
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qrd
@@ -88,12 +92,9 @@ void TQRepDesigner::LoadReport(const QString& fileName)
     try {
         content = ReadLayout(bytes);
         PlaceElementsInBands(*content.Report);
-    } catch (const ELayoutFormat&) {
-        QString text = RuntimeMessages.Text(QStringLiteral("Error in reportfile"));
-        if (!bytes.trimmed().startsWith('{'))
-            text += QStringLiteral("\rEl archivo no es un diseño de reporte de este programa (formato %1).")
-                        .arg(QString::fromLatin1(LayoutMagic));
-        throw Exception(text);
+    } catch (const ELayoutFormat& e) {
+        throw Exception(RuntimeMessages.Text(QStringLiteral("Error in reportfile")) + u'\r' + e.Message() +
+                        u'.');
     }
     selection_.clear();
     MoveLayout(*content.Report, *report_);
@@ -103,22 +104,58 @@ void TQRepDesigner::LoadReport(const QString& fileName)
     selectionChanged(true);
 }
 
+namespace
+{
+
+// Why a file could not be written in its folder, as the user can mend it.
+QString writeFailureReason(const QString& fileName, qint64 bytes, const QString& otherwise)
+{
+    const QFileInfo info(fileName);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    const QByteArray path = QFile::encodeName(info.absolutePath());
+    if (!info.dir().exists()) return QStringLiteral("La carpeta %1 no existe").arg(folder);
+    struct statvfs disk {};
+    const bool measured = statvfs(path.constData(), &disk) == 0;
+    if (measured && (disk.f_flag & ST_RDONLY))
+        return QStringLiteral("La carpeta %1 está en un disco de solo lectura").arg(folder);
+    if (access(path.constData(), W_OK) != 0)
+        return QStringLiteral("No tiene permiso para escribir en la carpeta %1").arg(folder);
+    if (info.exists() && access(QFile::encodeName(info.absoluteFilePath()).constData(), W_OK) != 0)
+        return QStringLiteral("No tiene permiso para cambiar el archivo %1")
+            .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
+    if (measured && qint64(disk.f_bavail) * qint64(disk.f_frsize) < bytes + 4096)
+        return QStringLiteral("El disco de la carpeta %1 está lleno").arg(folder);
+    return otherwise;
+}
+
+} // namespace
+
 void TQRepDesigner::SaveReport(const QString& fileName)
 {
     if (!report_) return;
     const QByteArray bytes = WriteLayout(*report_, DataSets());
-    const QString failure = RuntimeMessages.Text(QStringLiteral("Write Error"), fileName);
+    const auto fail = [&](const QString& written, const QFileDevice& device) {
+        throw Exception(RuntimeMessages.Text(QStringLiteral("Write Error"), fileName) + u'\r' +
+                        writeFailureReason(written, bytes.size(), device.errorString()) + u'.');
+    };
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) throw Exception(failure);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+        fail(fileName, file);
+    }
+    // The old backup gives way only to a whole new one, before the layout itself is replaced.
     if (SaveBackupFiles && QFileInfo(fileName).isFile()) {
-        const QString backup = BackupFileName(fileName);
-        QFile::remove(backup);
-        if (!QFile::copy(fileName, backup)) {
+        QFile current(fileName);
+        QSaveFile backup(BackupFileName(fileName));
+        const bool copied = current.open(QIODevice::ReadOnly) && backup.open(QIODevice::WriteOnly) &&
+                            backup.write(current.readAll()) == current.size() && backup.commit();
+        if (!copied) {
+            backup.cancelWriting();
             file.cancelWriting();
-            throw Exception(failure);
+            fail(backup.fileName(), backup);
         }
     }
-    if (!file.commit()) throw Exception(failure);
+    if (!file.commit()) fail(fileName, file);
     SetModified(false);
 }
 
@@ -249,6 +286,7 @@ bool TQRepDesigner::EditProperties(QObject* object)
     bool changed = false;
     OnEditProperties(this, object ? object : report_.data(), changed);
     if (changed) {
+        if (object) KeepWithinFileLimits(object);
         modified_ = true;
         selectionChanged(true);
     }
@@ -335,7 +373,7 @@ void PlaceElementsInBands(TCustomQuickRep& report)
         }
         if (!under)
             throw ELayoutFormat(
-                QStringLiteral("El elemento %1 está fuera de todas las bandas.").arg(element->objectName()));
+                QStringLiteral("El elemento %1 está fuera de todas las bandas").arg(element->objectName()));
         element->SetParent(under);
         element->SetSize(at.Left - page.LeftMargin(), at.Top - top, at.Width, at.Height);
     }
@@ -475,6 +513,7 @@ void TQRepDesigner::SetElementBounds(TQRPrintable* element, QRect bounds, bool s
                        snap(bounds.width(), GridSizeX), snap(bounds.height(), GridSizeY));
     element->SetBounds(bounds.left(), bounds.top(), std::max(bounds.width(), MinElementWidth),
                        std::max(bounds.height(), MinElementHeight));
+    KeepWithinFileLimits(element);
     modified_ = true;
 }
 
@@ -483,7 +522,13 @@ void TQRepDesigner::MoveSelection(int dx, int dy)
     bool any = false;
     for (TQRPrintable* element : selectedElements()) {
         if (BlockChange(element)) continue;
-        element->SetBounds(element->Left() + dx, element->Top() + dy, element->Width(), element->Height());
+        // In 64 bits: a far move must not wrap round, the limits of the file stop it.
+        const auto moved = [](int from, int by) {
+            return int(std::clamp<qint64>(qint64(from) + by, INT_MIN / 2, INT_MAX / 2));
+        };
+        element->SetBounds(moved(element->Left(), dx), moved(element->Top(), dy), element->Width(),
+                           element->Height());
+        KeepWithinFileLimits(element);
         any = true;
     }
     if (!any) return;
@@ -497,9 +542,13 @@ void TQRepDesigner::ResizeSelection(int dw, int dh)
     bool any = false;
     for (TQRPrintable* element : selectedElements()) {
         if (BlockChange(element)) continue;
-        SetElementBounds(
-            element, QRect(element->Left(), element->Top(), element->Width() + dw, element->Height() + dh),
-            false);
+        const auto grown = [](int from, int by) {
+            return int(std::clamp<qint64>(qint64(from) + by, 0, INT_MAX / 2));
+        };
+        SetElementBounds(element,
+                         QRect(element->Left(), element->Top(), grown(element->Width(), dw),
+                               grown(element->Height(), dh)),
+                         false);
         any = true;
     }
     if (any) RedrawSelection();
@@ -578,6 +627,8 @@ void TQRepDesigner::Execute(TDesignCommand command)
         align(command);
         break;
     }
+    for (TQRPrintable* element : selectedElements())
+        KeepWithinFileLimits(element);
     modified_ = true;
     RedrawSelection();
     ShowInfo(GetSelectedElement());
@@ -668,10 +719,11 @@ void TQRepDesigner::paste()
     TLayoutContent content = ReadLayout(bytes);
     TQRBasePanel* target = pasteTarget();
     QList<QObject*> pasted;
+    TNameRegister names(*report_);
     while (content.Report->ControlCount() > 0) {
         TQRPrintable* element = content.Report->Controls(0);
         const std::optional<TDesignState> state = StateOfClassKey(ClassKey(element));
-        element->setObjectName(UniqueName(*report_, NamePrefix(*state)));
+        element->setObjectName(names.Take(NamePrefix(*state)));
         db::TDataSet* old = ElementDataSet(element);
         db::TDataSet* mine = old ? report_->FindDataSet(old->Name()) : nullptr;
         SetElementDataSet(element, mine);
@@ -679,6 +731,7 @@ void TQRepDesigner::paste()
         element->SetParent(target);
         element->SetBounds(element->Left() + GridSizeX, element->Top() + GridSizeY, element->Width(),
                            element->Height());
+        KeepWithinFileLimits(element);
         pasted << element;
     }
     modified_ = true;
@@ -809,6 +862,7 @@ void TQRepDesigner::applyFont(const std::function<void(TFont&)>& change)
     for (TQRPrintable* element : selectedElements()) {
         if (BlockEdit(element)) continue;
         change(element->Font());
+        KeepWithinFileLimits(element);
         any = true;
     }
     if (!any) return;

@@ -71,18 +71,19 @@ double TQRCustomLabel::StretchHeight()
 {
     if (!autoStretch_) return Size().Height;
     if (PrintFinished()) firstLine_ = 0;
-    pendingLines_ = lines();
+    // A content printed in parts is wrapped once, when its first part prints.
+    if (firstLine_ == 0) lines_ = lines();
     pending_ = true;
-    const int left = std::max(0, static_cast<int>(pendingLines_.size()) - firstLine_);
+    const int left = std::max(0, static_cast<int>(lines_.size()) - firstLine_);
     return std::max(Size().Height, left * lineHeight());
 }
 
 void TQRCustomLabel::Print(int OfsX, int OfsY)
 {
     if (PrintFinished()) firstLine_ = 0;
-    const QStringList all = pending_ ? pendingLines_ : lines();
+    if (!pending_ && firstLine_ == 0) lines_ = lines();
     pending_ = false;
-    pendingLines_.clear();
+    const QStringList all = lines_;
     QRectF box = PrintRect(OfsX, OfsY);
     const double step = lineHeight();
     if (autoSize_) {
@@ -119,6 +120,7 @@ void TQRCustomLabel::Print(int OfsX, int OfsY)
     }
     PaintFrame(box);
     firstLine_ = finished ? 0 : firstLine_ + count;
+    if (finished) lines_.clear();
     SetPrintFinished(finished);
 }
 

@@ -50,8 +50,9 @@ private:
     bool autoSize_ = false;
     bool wordWrap_ = false;
     bool autoStretch_ = false;
-    int firstLine_ = 0;        // of a content printed in parts
-    QStringList pendingLines_; // measured by StretchHeight for the Print that follows
+    int firstLine_ = 0; // of a content printed in parts
+    QStringList lines_; // measured by StretchHeight for the Print that follows, and kept while
+                        // the content goes on over pages
     bool pending_ = false;
 };
 

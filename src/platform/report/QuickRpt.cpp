@@ -106,6 +106,42 @@ void TQRPage::SetColumnSpace(double space)
     columnSpace_ = space;
 }
 
+namespace
+{
+
+QString mm(double tenths)
+{
+    return QStringLiteral("%1 mm").arg(QString::number(tenths / 10, 'g', 8));
+}
+
+} // namespace
+
+QString TQRPage::Unusable() const
+{
+    const struct {
+        const char* what;
+        double value;
+    } papers[] = {{"El ancho", Width()}, {"El largo", Length()}};
+    for (const auto& paper : papers)
+        if (!(paper.value >= MinPaper && paper.value <= MaxPaper))
+            return QStringLiteral("%1 del papel (%2) está fuera de los límites (%3 a %4)")
+                .arg(QLatin1String(paper.what), mm(paper.value), mm(MinPaper), mm(MaxPaper));
+    if (Width() - left_ - right_ < MinRoom)
+        return QStringLiteral("Los márgenes izquierdo (%1) y derecho (%2) no dejan espacio en el ancho "
+                              "del papel (%3)")
+            .arg(mm(left_), mm(right_), mm(Width()));
+    if (Length() - top_ - bottom_ < MinRoom)
+        return QStringLiteral("Los márgenes superior (%1) e inferior (%2) no dejan espacio en el largo "
+                              "del papel (%3)")
+            .arg(mm(top_), mm(bottom_), mm(Length()));
+    const double column = (Width() - left_ - right_ - (columns_ - 1) * columnSpace_) / columns_;
+    if (column < MinRoom)
+        return QStringLiteral("%1 columnas con %2 entre ellas dejan columnas de %3 (el mínimo es %4)")
+            .arg(columns_)
+            .arg(mm(columnSpace_), mm(std::max(0.0, column)), mm(MinRoom));
+    return QString();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Panels and printables
 
@@ -369,8 +405,24 @@ TQRChildBand::~TQRChildBand()
     SetParentBand(nullptr);
 }
 
+bool TQRChildBand::WouldLoop(const TQRCustomBand* band) const
+{
+    // A ring made some other way must not hold the walk: no chain is longer than the bands.
+    const int bands = ParentReport() ? ParentReport()->BandCount() + 1 : 1000000;
+    for (int steps = 0; band && steps <= bands; ++steps) {
+        if (band == this) return true;
+        const auto* child = qobject_cast<const TQRChildBand*>(band);
+        band = child ? child->ParentBand() : nullptr;
+    }
+    return band != nullptr;
+}
+
 void TQRChildBand::SetParentBand(TQRCustomBand* band)
 {
+    if (WouldLoop(band))
+        throw EQRError(QStringLiteral("La banda %1 no puede ser hija de %2: las bandas serían hijas una de "
+                                      "otra")
+                           .arg(objectName(), band->objectName()));
     if (parentBand_ && parentBand_->child_ == this) parentBand_->child_ = nullptr;
     parentBand_ = band;
     if (!band) return;
@@ -677,7 +729,8 @@ private:
 
     // Prints a band where the flow stands and moves the flow below it. Headers and footers of the
     // page use printFixed/printAt; every other band goes through here.
-    bool printBand(TQRCustomBand* band)
+    // placed runs once the band's page is settled, before anything of it is drawn.
+    bool printBand(TQRCustomBand* band, const std::function<void()>& placed = {})
     {
         if (!band || !band->Enabled()) return false;
         bool print = true;
@@ -688,8 +741,12 @@ private:
         if (band->ForceNewPage() && !bodyEmpty_) newPage();
         bool firstPass = true;
         for (int pass = 0;; ++pass) {
-            const double wanted = wantedLength(band, firstPass);
+            double wanted = wantedLength(band, firstPass);
             if (y_ + wanted > bodyBottom() + 1e-9 && !bodyEmpty_) advance(inColumns);
+            if (firstPass && placed) {
+                placed();
+                wanted = wantedLength(band, true); // the texts may have changed with it
+            }
             const double room = bodyBottom() - y_ - band->Length();
             paint(band, columnLeft(inColumns), y_, wanted - band->Length(), room, firstPass);
             y_ += band->Length() + band->Expanded();
@@ -804,9 +861,17 @@ private:
             if (!sub) ++r_.recordNumber_;
             checkGroups(groups, previous, first);
             first = false;
-            for (TQRExpr* expr : aggregates_[sub])
-                expr->Compiled().UpdateAggregates(env_);
-            printBand(detailBand);
+            // The record counts once it is placed: a page footer printed when the record moves on
+            // to the next page shows the records of the pages so far.
+            bool counted = false;
+            const auto count = [&] {
+                if (counted) return;
+                counted = true;
+                for (TQRExpr* expr : aggregates_[sub])
+                    expr->Compiled().UpdateAggregates(env_);
+            };
+            printBand(detailBand, count);
+            count();
             for (TQRSubDetail* child : subDetails_[sub])
                 runController(child);
         };

@@ -144,6 +144,12 @@ public:
     double ColumnSpace() const { return columnSpace_; }
     void SetColumnSpace(double space); // 0 or more
 
+    // Why no layout fits on the page, naming the value (a paper too small or too large, margins
+    // that leave no room, columns too narrow); empty when one does.
+    QString Unusable() const;
+    static constexpr double MinPaper = 100, MaxPaper = 20000; // 1 cm to 2 m
+    static constexpr double MinRoom = 100;                    // printable width, length, column
+
 private:
     TQRPaperSize paperSize_ = A4;
     TPrinterOrientation orientation_ = poPortrait;
@@ -352,8 +358,10 @@ public:
     explicit TQRChildBand(TCustomQuickRep* report = nullptr);
     ~TQRChildBand() override;
     TQRCustomBand* ParentBand() const { return parentBand_; }
-    // A band has one child at most: linking takes the child from a previous one.
+    // A band has one child at most: linking takes the child from a previous one. A parent that
+    // is this band or hangs below it would close a ring (EQRError).
     void SetParentBand(TQRCustomBand* band);
+    bool WouldLoop(const TQRCustomBand* band) const;
 
 private:
     friend class TQRCustomBand;

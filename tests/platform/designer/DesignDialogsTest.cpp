@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -137,6 +138,84 @@ TEST_F(DesignDialogsTest, ReportOptionsCancelledChangeNothing)
     EXPECT_EQ(report.Page().PaperSize(), A4);
     EXPECT_EQ(report.Page().LeftMargin(), 100);
     EXPECT_EQ(report.ReportTitle(), QStringLiteral("Antes"));
+}
+
+TEST_F(DesignDialogsTest, ReportOptionsRefuseAPageNoLayoutFitsOnNamingTheValue)
+{
+    const struct {
+        const char* name;
+        const char* edit; // the box set, millimetres or a count
+        double value;
+        const char* orientation;
+        const char* shown; // part of the message, empty when accepted
+    } cases[] = {
+        {"left margin past the page", "LeftMarginEdit", 205, "Vertical", "izquierdo (205 mm)"},
+        {"right margin leaves 5 mm", "RightMarginEdit", 195, "Vertical", "derecho (195 mm)"},
+        {"top margin past the page", "TopMarginEdit", 2000, "Vertical", "superior (2000 mm)"},
+        {"landscape, bottom too wide", "BottomMarginEdit", 195, "Horizontal", "inferior (195 mm)"},
+        {"20 columns of 9.5 mm", "ColumnsEdit", 20, "Vertical", "20 columnas"},
+        {"19 columns of 10 mm", "ColumnsEdit", 19, "Vertical", ""},
+        {"a margin that leaves 10 mm", "LeftMarginEdit", 190, "Vertical", ""},
+    };
+    for (const auto& c : cases) {
+        report.Page().SetPaperSize(A4);
+        report.Page().SetOrientation(poPortrait);
+        report.Page().SetMargins(100);
+        report.Page().SetColumns(1);
+        report.Page().SetColumnSpace(0);
+        const TQRPage before = report.Page();
+        boxes.clear();
+        bool closed = false;
+        const bool written = Run([&] { return DesignRoutines().EditReportOptions(&designer, &report); },
+                                 [&](TDesignDialog& d) {
+                                     Find<QComboBox>(d, "OrientationCombo")->setCurrentText(c.orientation);
+                                     if (auto* box = d.findChild<QSpinBox*>(QLatin1String(c.edit)))
+                                         box->setValue(int(c.value));
+                                     else
+                                         Find<QDoubleSpinBox>(d, c.edit)->setValue(c.value);
+                                     d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                                     closed = d.ModalResult() == mrOk;
+                                     return closed ? mrOk : mrCancel;
+                                 });
+        const bool refused = *c.shown != 0;
+        EXPECT_EQ(closed, !refused) << c.name;
+        EXPECT_EQ(written, !refused) << c.name;
+        if (refused) {
+            ASSERT_EQ(boxes.size(), 1) << c.name;
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.shown))) << c.name << ": " << boxes[0].toStdString();
+            EXPECT_EQ(report.Page().LeftMargin(), before.LeftMargin()) << c.name;
+            EXPECT_EQ(report.Page().TopMargin(), before.TopMargin()) << c.name;
+            EXPECT_EQ(report.Page().Columns(), before.Columns()) << c.name;
+            EXPECT_EQ(report.Page().Orientation(), poPortrait) << c.name;
+        } else {
+            EXPECT_TRUE(boxes.isEmpty()) << c.name;
+            EXPECT_TRUE(report.Page().Unusable().isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(DesignDialogsTest, AChildBandIsOfferedNoParentThatHangsBelowIt)
+{
+    auto* detail = new TQRDesignBand(&report, rbDetail);
+    detail->setObjectName(QStringLiteral("Detalle"));
+    auto* child = new TQRDesignChildBand(&report);
+    child->setObjectName(QStringLiteral("Hija"));
+    child->SetParentBand(detail);
+    auto* grandChild = new TQRDesignChildBand(&report);
+    grandChild->setObjectName(QStringLiteral("Nieta"));
+    grandChild->SetParentBand(child);
+    QStringList offered;
+    Run([&] { return DesignRoutines().EditChildBandProperties(&designer, nullptr, child); },
+        [&](TDesignDialog& d) {
+            QComboBox* parents = Find<QComboBox>(d, "ParentBandCombo");
+            for (int i = 0; i < parents->count(); ++i)
+                offered << parents->itemText(i);
+            return mrCancel;
+        });
+    EXPECT_EQ(offered, (QStringList{QString(), QStringLiteral("Detalle")}));
+    // Nor does the engine take one.
+    EXPECT_THROW(child->SetParentBand(grandChild), EQRError);
+    EXPECT_EQ(child->ParentBand(), detail);
 }
 
 // ---------------------------------------------------------------------------------------------

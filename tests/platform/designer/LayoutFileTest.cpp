@@ -6,7 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +88,9 @@ protected:
         auto* child = new TQRDesignChildBand(&report);
         child->setObjectName(QStringLiteral("Hija"));
         child->SetParentBand(detail);
+        auto* grandChild = new TQRDesignChildBand(&report);
+        grandChild->setObjectName(QStringLiteral("Nieta"));
+        grandChild->SetParentBand(child);
         auto* footer = new TQRDesignBand(&report, rbGroupFooter);
         footer->setObjectName(QStringLiteral("PieGrupo"));
         auto* sub = new TQRDesignSubdetail(&report);
@@ -184,7 +192,7 @@ TEST_F(LayoutFileTest, EveryKindAndPropertyComesBackAsItWasSaved)
     // Written again, the loaded layout gives the same bytes: nothing was lost or changed.
     EXPECT_EQ(WriteLayout(other, loader.DataSets()), read(file));
 
-    ASSERT_EQ(other.BandCount(), 6);
+    ASSERT_EQ(other.BandCount(), 7);
     ASSERT_EQ(loader.DataSets().size(), 1u);
     TLayoutQuery* q = loader.DataSets().front();
     EXPECT_EQ(other.DataSet(), q);
@@ -228,21 +236,40 @@ TEST_F(LayoutFileTest, RefusedFilesLeaveTheOpenLayoutAsItWas)
     badMargin.replace("\"top\": 120", "\"top\": -5");
     QByteArray newer = bytes;
     newer.replace("\"version\": 1", "\"version\": 2");
+    const auto changed = [&](const QByteArray& from, const char* to) {
+        EXPECT_TRUE(bytes.contains(from)) << from.toStdString();
+        return QByteArray(bytes).replace(from, to);
+    };
+    const QByteArray fontHeight = "\"height\": " + QByteArray::number(report.Font().Height());
     const QString error = QStringLiteral("Error en archivo de reporte!");
     const struct {
         const char* name;
         QByteArray content;
-        bool foreign;
+        const char* reason; // the second line, or the start of it
     } cases[] = {
-        {"truncado", bytes.left(bytes.size() / 2), false},
-        {"corrupto", QByteArray(bytes).replace("\"left\":", "\"left\": \"x\", \"y\":"), false},
-        {"otra-conexion", otherConnection, false},
-        {"clase-desconocida", unknownClass, false},
-        {"banda-inexistente", danglingBand, false},
-        {"margen-negativo", badMargin, false},
-        {"version-nueva", newer, false},
-        {"vacio", QByteArray(), true},
-        {"binario", QByteArray("TPF0\x0eTDesignQuickReport\x0bQuickReport", 36), true},
+        {"truncado", bytes.left(bytes.size() / 2), "El archivo está incompleto o dañado"},
+        {"corrupto", QByteArray(bytes).replace("\"left\":", "\"left\": \"x\", \"y\":"),
+         "Falta el valor \"left\" o no es del tipo debido (opciones del reporte)"},
+        {"otra-conexion", otherConnection, "La conexión no es DBNuvrel (conjunto de datos Query1)"},
+        {"clase-desconocida", unknownClass, "Clase de elemento desconocida \"chart\" (elemento Pagina)"},
+        {"banda-inexistente", danglingBand, "Banda \"Nadie\" desconocida o de otra clase (banda Hija)"},
+        {"margen-negativo", badMargin,
+         "El valor \"top\" (-5) está fuera de los límites (0 a 1000000) (opciones del reporte)"},
+        {"version-nueva", newer, "El diseño fue hecho por una versión más nueva del programa (formato 2"},
+        {"margenes-mas-anchos", changed("\"left\": 80,", "\"left\": 2800,"),
+         "Los márgenes izquierdo (280 mm) y derecho (10 mm) no dejan espacio en el ancho del papel "
+         "(279.4 mm) (opciones del reporte)"},
+        {"cien-columnas", changed("\"columns\": 2,", "\"columns\": 100,"), "100 columnas con 3.5 mm"},
+        {"papel-diminuto",
+         changed("\"paper\": 4,", "\"paper\": 7,").replace("\"paperWidth\": 2159", "\"paperWidth\": 0.001"),
+         "El largo del papel (0.0001 mm) está fuera de los límites (10 mm a 2000 mm)"},
+        {"bandas-hijas-en-anillo", changed("\"parentBand\": \"Detalle\"", "\"parentBand\": \"Nieta\""),
+         "La banda Nieta no puede ser hija de Hija: las bandas serían hijas una de otra (banda Nieta)"},
+        {"zoom-cero", changed("\"zoom\": 150", "\"zoom\": 0"), "El valor \"zoom\" (0)"},
+        {"alto-de-fuente", changed(fontHeight, "\"height\": -5000"), "El valor \"height\" (-5000)"},
+        {"vacio", QByteArray(), "El archivo no es un diseño de reporte de este programa"},
+        {"binario", QByteArray("TPF0\x0eTDesignQuickReport\x0bQuickReport", 36),
+         "El archivo no es un diseño de reporte de este programa (formato nuvrel-qr2)."},
     };
     for (const auto& c : cases) {
         const QString file = path(QString::fromLatin1(c.name) + QStringLiteral(".QR2"));
@@ -251,8 +278,13 @@ TEST_F(LayoutFileTest, RefusedFilesLeaveTheOpenLayoutAsItWas)
             designer.LoadReport(file);
             ADD_FAILURE() << c.name << " was loaded";
         } catch (const Exception& e) {
-            EXPECT_TRUE(e.Message().startsWith(error)) << c.name << ": " << e.Message().toStdString();
-            EXPECT_EQ(e.Message().contains(QStringLiteral("no es un diseño")), c.foreign) << c.name;
+            // The designer's text, and under it what was wrong.
+            const QStringList lines = e.Message().split(u'\r');
+            ASSERT_EQ(lines.size(), 2) << c.name << ": " << e.Message().toStdString();
+            EXPECT_EQ(lines[0], error) << c.name;
+            EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8(c.reason)))
+                << c.name << ": " << lines[1].toStdString();
+            EXPECT_TRUE(lines[1].endsWith(u'.')) << c.name;
         }
         EXPECT_EQ(WriteLayout(report, designer.DataSets()), before) << c.name;
         EXPECT_TRUE(designer.Modified()) << c.name;
@@ -283,18 +315,200 @@ TEST_F(LayoutFileTest, SavingKeepsABackupAndFailsWithoutTouchingAnything)
     // A folder that does not exist, and a name longer than a file name may be: refused whole.
     const QString missingFolder = path(QStringLiteral("no/existe/x.QR2"));
     const QString longName = path(QString(300, QLatin1Char('a')) + QStringLiteral(".QR2"));
-    for (const QString& target : {missingFolder, longName}) {
+    const struct {
+        QString target;
+        QString reason;
+    } cases[] = {
+        {missingFolder, QStringLiteral("La carpeta %1 no existe.").arg(path(QStringLiteral("no/existe")))},
+        {longName, QString()},
+    };
+    for (const auto& c : cases) {
         designer.SetModified(true);
         try {
-            designer.SaveReport(target);
-            ADD_FAILURE() << "saved to " << target.toStdString();
+            designer.SaveReport(c.target);
+            ADD_FAILURE() << "saved to " << c.target.toStdString();
         } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Error escribiendo %1!").arg(target));
+            const QStringList lines = e.Message().split(u'\r');
+            ASSERT_EQ(lines.size(), 2) << e.Message().toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Error escribiendo %1!").arg(c.target));
+            if (!c.reason.isEmpty()) EXPECT_EQ(lines[1], c.reason);
+            EXPECT_GT(lines[1].size(), 1);
         }
         EXPECT_TRUE(designer.Modified());
     }
     // Nothing else was written in the folder (no file under a cut name, no temporary left behind).
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 2);
+}
+
+TEST_F(LayoutFileTest, WhatTheDesignerSavesOpensAgainHoweverFarAnElementIsTaken)
+{
+    QComboBox fontName, fontSize;
+    QPushButton bold, italic, underline;
+    designer.BindFontControls(&fontName, &fontSize, &bold, &italic, &underline);
+    const struct {
+        const char* name;
+        std::function<void(TQRPrintable*)> user;
+    } cases[] = {
+        {"largest size", [&](TQRPrintable* e) { designer.SetElementBounds(e, QRect(0, 0, INT_MAX, INT_MAX), false); }},
+        {"largest size moved right and down",
+         [&](TQRPrintable* e) {
+             designer.SetElementBounds(e, QRect(0, 0, INT_MAX, INT_MAX), false);
+             designer.MoveSelection(INT_MAX, INT_MAX);
+             designer.MoveSelection(INT_MAX, INT_MAX);
+         }},
+        {"moved far left and up", [&](TQRPrintable*) { designer.MoveSelection(INT_MIN, INT_MIN); }},
+        {"sized past the largest", [&](TQRPrintable*) { designer.ResizeSelection(INT_MAX, INT_MAX); }},
+        {"a font of 5000 points", [&](TQRPrintable*) { emit fontSize.textActivated(QStringLiteral("5000")); }},
+    };
+    for (const auto& c : cases) {
+        ClearLayout(report);
+        report.SetZoom(300);
+        auto* band = new TQRDesignBand(&report, rbDetail);
+        band->setObjectName(QStringLiteral("Detalle"));
+        auto* label = new TQRDesignLabel(band);
+        label->setObjectName(QStringLiteral("Etiqueta"));
+        designer.Select(label);
+        c.user(label);
+        const QString file = path(QStringLiteral("lejos.QR2"));
+        designer.SaveReport(file);
+
+        TDesignQuickReport other;
+        TQRepDesigner loader;
+        loader.RuntimeMessages = SpanishMessages();
+        loader.SetQReport(&other);
+        try {
+            loader.LoadReport(file);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << c.name << ": " << e.Message().toStdString();
+            continue;
+        }
+        auto* loaded = other.findChild<TQRDesignLabel*>(QStringLiteral("Etiqueta"));
+        ASSERT_NE(loaded, nullptr) << c.name;
+        EXPECT_EQ(loaded->Size().Left, label->Size().Left) << c.name;
+        EXPECT_EQ(loaded->Size().Width, label->Size().Width) << c.name;
+        EXPECT_LE(std::abs(loaded->Size().Left), LayoutMaxLength) << c.name;
+        EXPECT_LE(loaded->Size().Width, LayoutMaxLength) << c.name;
+        EXPECT_LE(std::abs(loaded->Font().Height()), LayoutMaxFontHeight) << c.name;
+    }
+}
+
+// Runs a program; whether it ended well.
+bool Run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// A folder on a real disk of its own, full or read-only, or one the user may not write in (for the
+// superuser, who may write anywhere, an immutable folder). Put back as it was on every road out.
+class TroubledFolder
+{
+public:
+    enum Trouble { Full, ReadOnly, NoPermission };
+
+    TroubledFolder(const QString& root, Trouble trouble) : folder_(root + QStringLiteral("/carpeta"))
+    {
+        QDir().mkpath(folder_);
+        if (trouble == NoPermission) {
+            seed();
+            ready_ = geteuid() == 0 ? (immutable_ = Run(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_}))
+                                    : QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        // 64 KB of memory as a disk: a layout and its backup fit, another copy of them does not.
+        if (!Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder_}))
+            return;
+        mounted_ = true;
+        seed();
+        if (trouble == Full) {
+            QFile filler(folder_ + QStringLiteral("/relleno"));
+            filler.open(QIODevice::WriteOnly);
+            const QByteArray block(1024, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            ready_ = true;
+        } else {
+            ready_ = Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_});
+        }
+    }
+    ~TroubledFolder()
+    {
+        if (immutable_) Run(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_});
+        QFile::setPermissions(folder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (mounted_) Run(QStringLiteral("umount"), {folder_});
+    }
+
+    bool Ready() const { return ready_; }
+    QString File() const { return folder_ + QStringLiteral("/DISENO.QR2"); }
+    QString Folder() const { return folder_; }
+    static QByteArray Old() { return "el diseño de antes"; }
+    static QByteArray OldBackup() { return "la copia de antes"; }
+
+private:
+    void seed() const
+    {
+        for (const auto& [name, bytes] : {std::pair{File(), Old()},
+                                          std::pair{TQRepDesigner::BackupFileName(File()), OldBackup()}}) {
+            QFile f(name);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+        }
+    }
+
+    QString folder_;
+    bool ready_ = false;
+    bool mounted_ = false;
+    bool immutable_ = false;
+};
+
+TEST_F(LayoutFileTest, AFailedSaveSaysWhyAndKeepsTheFileAndItsBackup)
+{
+    BuildEveryKind();
+    // A layout bigger than what is left on the full disk.
+    auto* memo = report.findChild<TQRDesignMemo*>(QStringLiteral("Nota"));
+    memo->SetLines(QStringList(2000, QStringLiteral("una línea del memo")));
+    designer.SaveBackupFiles = true;
+    const struct {
+        const char* name;
+        TroubledFolder::Trouble trouble;
+        const char* reason; // with the folder in place of %1
+    } cases[] = {
+        {"disco lleno", TroubledFolder::Full, "El disco de la carpeta %1 está lleno."},
+        {"solo lectura", TroubledFolder::ReadOnly, "La carpeta %1 está en un disco de solo lectura."},
+        {"sin permiso", TroubledFolder::NoPermission, "No tiene permiso para escribir en la carpeta %1."},
+    };
+    QStringList skipped;
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        TroubledFolder folder(root.path(), c.trouble);
+        if (!folder.Ready()) {
+            skipped << QString::fromUtf8(c.name);
+            continue;
+        }
+        designer.SetModified(true);
+        try {
+            designer.SaveReport(folder.File());
+            ADD_FAILURE() << c.name << ": saved";
+        } catch (const Exception& e) {
+            const QStringList lines = e.Message().split(u'\r');
+            ASSERT_EQ(lines.size(), 2) << c.name << ": " << e.Message().toStdString();
+            EXPECT_EQ(lines[0], QStringLiteral("Error escribiendo %1!").arg(folder.File())) << c.name;
+            EXPECT_EQ(lines[1], QString::fromUtf8(c.reason).arg(folder.Folder())) << c.name;
+        }
+        EXPECT_TRUE(designer.Modified()) << c.name;
+        // The file and its backup as they were, and nothing half-written beside them.
+        EXPECT_EQ(read(folder.File()), TroubledFolder::Old()) << c.name;
+        EXPECT_EQ(read(TQRepDesigner::BackupFileName(folder.File())), TroubledFolder::OldBackup()) << c.name;
+        QStringList left = QDir(folder.Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("relleno"));
+        EXPECT_EQ(left, (QStringList{QStringLiteral("DISENO.QR2"), QStringLiteral("DISENO.~QR2")})) << c.name;
+    }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "this user cannot mount a disk of its own: " << skipped.join(", ").toStdString();
 }
 
 } // namespace

@@ -169,3 +169,77 @@ TEST_F(DemoReportTest, PrintsALandscapeReportOnLandscapePaper)
 }
 
 } // namespace
+
+namespace
+{
+
+// A page footer total over 130 numbered rows of the server, 50 to a page.
+class FooterCountTest : public DemoDatabaseTest
+{
+protected:
+    // The text pdftotext reads on one page of a PDF.
+    static QString PageText(const QString& pdf, int page)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
+                                                   QString::number(page), QStringLiteral("-l"),
+                                                   QString::number(page), pdf, QStringLiteral("-")});
+        if (!reader.waitForFinished(30000)) return QString();
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(FooterCountTest, APageFooterCountsTheRowsOfThePagesSoFar)
+{
+    auto query = Query(QStringLiteral("select n from generate_series(1, 130) as n order by n"));
+    TQuickRep report;
+    report.SetDataSet(query.get());
+    // 2970 less the margins (200) and the footer (170) leaves 2600: 50 details of 52.
+    auto* detail = new TQRBand(&report, rbDetail);
+    detail->SetLength(52);
+    auto* number = new TQRDBText(detail);
+    number->SetDataSet(query.get());
+    number->SetDataField(QStringLiteral("n"));
+    number->SetSize(0, 0, 300, 45);
+    auto* footer = new TQRBand(&report, rbPageFooter);
+    footer->SetLength(170);
+    auto* count = new TQRExpr(footer);
+    count->SetExpression(QStringLiteral("'Registros: ' + STR(COUNT)"));
+    count->SetSize(0, 20, 800, 45);
+    auto* sum = new TQRExpr(footer);
+    sum->SetExpression(QStringLiteral("'Suma: ' + STR(SUM(n))"));
+    sum->SetSize(1000, 20, 800, 45);
+
+    ASSERT_TRUE(report.PreparePrint());
+    ASSERT_EQ(report.QRPrinter()->PageCount(), 3);
+    const QString pdf = dir.filePath(QStringLiteral("registros.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    report.PrintPages(printer);
+    report.DonePrint();
+    // A copy beside the build, for a look.
+    QFile::remove(QStringLiteral(NUVREL_BINARY_DIR "/report-footer-count.pdf"));
+    QFile::copy(pdf, QStringLiteral(NUVREL_BINARY_DIR "/report-footer-count.pdf"));
+
+    const struct {
+        int page, firstRow, lastRow;
+    } pages[] = {{1, 1, 50}, {2, 51, 100}, {3, 101, 130}};
+    for (const auto& p : pages) {
+        const QString text = PageText(pdf, p.page);
+        const int sumSoFar = p.lastRow * (p.lastRow + 1) / 2;
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Registros: %1\\s").arg(p.lastRow))))
+            << "page " << p.page << ":\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Suma: %1\\s").arg(sumSoFar))))
+            << "page " << p.page;
+        // The rows the page holds are the ones counted: its first and last, not the next page's first.
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s").arg(p.firstRow))));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s").arg(p.lastRow))));
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*%1\\s").arg(p.lastRow + 1))))
+            << "page " << p.page;
+    }
+}
+
+} // namespace
