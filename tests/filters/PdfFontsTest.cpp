@@ -309,6 +309,15 @@ QByteArray withoutTheDate(QByteArray bytes)
 
 class PdfTextWidthsSaveTest : public FilterTest
 {
+protected:
+    // The save's word on the characters it could not keep goes here, not to a box on the screen.
+    void SetUp() override
+    {
+        GlobalExportSettings->OnErrorMessage = [this](TJxQRExportFilter*, const QString& message) {
+            warnings << message;
+        };
+    }
+    QStringList warnings;
 };
 
 // A report of texts in three faces, four styles, three alignments, several sizes and colours,
@@ -372,4 +381,6 @@ TEST_F(PdfTextWidthsSaveTest, TheSavedBytesAreThoseOfShapingEveryText)
     const QByteArray saved = ReadFileBytes(Path("tables.pdf"));
     ASSERT_GT(saved.count("Tj"), 270);
     EXPECT_EQ(withoutTheDate(saved), withoutTheDate(ReadFileBytes(Path("shaping.pdf"))));
+    EXPECT_EQ(warnings.size(), 2); // one for each save
+
 }

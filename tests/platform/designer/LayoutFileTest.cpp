@@ -331,7 +331,9 @@ TEST_F(LayoutFileTest, SavingKeepsABackupAndFailsWithoutTouchingAnything)
             const QStringList lines = e.Message().split(u'\r');
             ASSERT_EQ(lines.size(), 2) << e.Message().toStdString();
             EXPECT_EQ(lines[0], QStringLiteral("Error escribiendo %1!").arg(c.target));
-            if (!c.reason.isEmpty()) EXPECT_EQ(lines[1], c.reason);
+            if (!c.reason.isEmpty()) {
+                EXPECT_EQ(lines[1], c.reason);
+            }
             EXPECT_GT(lines[1].size(), 1);
         }
         EXPECT_TRUE(designer.Modified());
