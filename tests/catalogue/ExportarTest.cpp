@@ -145,7 +145,13 @@ struct CasoArchivo {
     TableFormat formato;
     const char* elegido; // as typed in the dialog
     const char* escrito; // the file the export makes
+    const char* aviso;   // the notice at the end; null: none
 };
+
+// dBase has no time of day: the demo's last changes keep their day, and the user is told.
+constexpr const char* kAvisoHoras =
+    "El archivo contratos.dbf quedó completo, pero algunos valores no caben tal cual en su formato:\r"
+    "- Campo act_hora: 83 valores tenían hora del día; el campo de fecha guarda solo el día.";
 
 class ArchivoExportado : public ExportarTest, public ::testing::WithParamInterface<CasoArchivo>
 {
@@ -160,7 +166,13 @@ TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
     elegir(caso.elegido);
     accionDe(caso.formato)->trigger();
 
-    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    if (caso.aviso) {
+        ASSERT_EQ(shown_.size(), 1u) << texts().join(" | ").toStdString();
+        EXPECT_EQ(shown_[0].type, mtInformation);
+        EXPECT_EQ(shown_[0].text, QString::fromUtf8(caso.aviso));
+    } else {
+        EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    }
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].filters, kTiposArchivo); // no Paradox entry, even for Paradox
     EXPECT_EQ(resultado().RecNo(), 5);
@@ -188,9 +200,9 @@ TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
 
 INSTANTIATE_TEST_SUITE_P(
     Formatos, ArchivoExportado,
-    ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT"},
-                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf"},
-                      CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB"}),
+    ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT", nullptr},
+                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf", kAvisoHoras},
+                      CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB", nullptr}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(ExportarTest, TextExportIsWindowsBytesWithCrLfAndItsSchema)
@@ -228,7 +240,9 @@ TEST_F(ExportarTest, CancelledDialogWritesNothingEvenAfterAnExport)
     EXPECT_EQ(requests_[2].fileName, dir_.filePath("primero.dbf")); // the dialog proposes the last name
     EXPECT_EQ(carpeta(), QStringList({"primero.dbf", "primero.dbt"}));
     EXPECT_EQ(ReadAll(dir_.filePath("primero.dbf")), written);
-    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    // The one notice of the export that was made (its dates lost their times).
+    ASSERT_EQ(shown_.size(), 1u) << texts().join(" | ").toStdString();
+    EXPECT_TRUE(shown_[0].text.contains("act_hora")) << shown_[0].text.toStdString();
 }
 
 TEST_F(ExportarTest, ClosedResultGetsAMessageAndNoDialog)

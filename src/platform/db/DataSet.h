@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -154,6 +155,15 @@ public:
 
     // Random access for grids and exporters: the value of a column at a 0-based row.
     QVariant ValueAt(int row, int column) const;
+    // The same value as the server wrote it, for exporters that write text: true, with `text`
+    // (valid until the next row is read) and `null`, when the data set holds the value as text of
+    // the form files::Cell takes (ISO dates, decimals with a point, UTF-8); false otherwise, and
+    // the caller takes ValueAt.
+    bool ServerText(int row, int column, std::string_view& text, bool& null) const
+    {
+        return Active() && row >= 0 && row < recordCount() && column >= 0 && column < FieldCount() &&
+               serverText(row, column, text, null);
+    }
 
     // Editing. A data set that cannot store rows raises "Cannot modify a read-only dataset".
     // Moving, Locate and a new Append/Insert post a modified record and cancel an unmodified one;
@@ -192,6 +202,7 @@ protected:
     virtual void closeData() = 0;
     virtual int recordCount() const = 0;
     virtual QVariant valueAt(int row, int column) const = 0;
+    virtual bool serverText(int, int, std::string_view&, bool&) const { return false; }
 
     // Row storage for editable data sets; values come converted, one per field.
     virtual bool canModify() const { return false; }

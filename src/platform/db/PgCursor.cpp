@@ -129,11 +129,12 @@ bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
 
 int TPgCursor::readFirstBlock()
 {
-    const std::unique_ptr<TPgResult> first = fetchRows(0);
+    std::unique_ptr<TPgResult> first = fetchRows(0);
     columns_ = first->Columns();
     kinds_ = PgKindsOf(columns_);
-    keep({0, first->RowCount(), PgValues(*first, kinds_)});
-    return first->RowCount();
+    const int rows = first->RowCount();
+    keep({0, rows, std::move(first)});
+    return rows;
 }
 
 void TPgCursor::endOnServer()
@@ -214,11 +215,12 @@ std::unique_ptr<TPgResult> TPgCursor::receiveSent() const
 
 TPgCursor::TBlock TPgCursor::fetchBlock(int first) const
 {
-    const std::unique_ptr<TPgResult> rows = fetchRows(first);
+    std::unique_ptr<TPgResult> rows = fetchRows(first);
     if (rows->Columns().size() != columns_.size())
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
     sendNext(first + kBlockRows);
-    return {first, rows->RowCount(), PgValues(*rows, kinds_)};
+    const int count = rows->RowCount();
+    return {first, count, std::move(rows)};
 }
 
 void TPgCursor::checkBlock(const TBlock& block) const
@@ -279,12 +281,23 @@ const TPgCursor::TBlock& TPgCursor::blockOf(int row) const
     return blocks_.front();
 }
 
-QVariant TPgCursor::Value(int row, int column) const
+const TPgCursor::TBlock& TPgCursor::checkedBlock(int row, int column) const
 {
     if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= static_cast<int>(columns_.size()))
         throw EDatabaseError(QStringLiteral("Record not found"));
-    const TBlock& block = blockOf(row);
-    return block.values[static_cast<size_t>(row - block.first) * columns_.size() + static_cast<size_t>(column)];
+    return blockOf(row);
+}
+
+QVariant TPgCursor::Value(int row, int column) const
+{
+    const TBlock& block = checkedBlock(row, column);
+    return PgValue(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)]);
+}
+
+bool TPgCursor::Text(int row, int column, std::string_view& text, bool& null) const
+{
+    const TBlock& block = checkedBlock(row, column);
+    return PgCellText(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)], text, null);
 }
 
 } // namespace db

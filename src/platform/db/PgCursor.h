@@ -51,12 +51,17 @@ public:
     int RowCount() const { return rowCount_; }
     // The value, from its block, fetched when it is not kept.
     QVariant Value(int row, int column) const;
+    // Its text, as PgCellText gives it; valid while the block is kept (until rows of other blocks
+    // are read).
+    bool Text(int row, int column, std::string_view& text, bool& null) const;
 
 private:
+    // The rows as the server's text: a value is converted when it is asked for, so that an
+    // export that writes text never makes one, and a block costs a few allocations.
     struct TBlock {
         int first = 0;
         int rows = 0;
-        std::vector<QVariant> values; // row after row
+        std::unique_ptr<TPgResult> values;
     };
     // A block on its way while another one is read.
     struct TAhead {
@@ -83,6 +88,7 @@ private:
     void settleAhead() const;
     void keep(TBlock block) const;
     const TBlock& blockOf(int row) const;
+    const TBlock& checkedBlock(int row, int column) const;
     void endOnServer();
 
     PGconn* connection_ = nullptr; // while the server holds the cursor

@@ -479,6 +479,14 @@ QVariant TQuery::postgresValue(int row, int column) const
     return PgValue(*pg_, row, column, pgKinds_[static_cast<size_t>(column)]);
 }
 
+bool TQuery::serverText(int row, int column, std::string_view& text, bool& null) const
+{
+    if (cursor_ && cursor_->IsOpen()) return cursor_->Text(row, column, text, null);
+    if (pg_ && pg_->HasRows())
+        return PgCellText(*pg_, row, column, pgKinds_[static_cast<size_t>(column)], text, null);
+    return false;
+}
+
 void TQuery::addResultFields(const QSqlQuery& query)
 {
     const QSqlRecord record = query.record();

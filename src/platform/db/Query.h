@@ -105,6 +105,7 @@ protected:
     void closeData() override;
     int recordCount() const override { return rowCount_; }
     QVariant valueAt(int row, int column) const override;
+    bool serverText(int row, int column, std::string_view& text, bool& null) const override;
 
 private:
     friend class TDatabase;
