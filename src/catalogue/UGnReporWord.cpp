@@ -119,9 +119,15 @@ public:
         QByteArray linea;
         for (int i = 0; i < dataSet_.FieldCount(); ++i) {
             if (i > 0) linea += '\t';
-            const QString texto = textoCombinacion(i, separador);
-            if (faltanEnAnsi(texto)) cambios_.Note(i, files::Change::replacedCharacters);
-            linea += vcl::ToAnsi(texto);
+            // One byte a character, as the table files write it.
+            const QByteArray texto = textoCombinacion(i, separador).toUtf8();
+            const qsizetype inicio = linea.size();
+            linea.resize(inicio + texto.size());
+            const files::AnsiWritten escrito =
+                files::Utf8ToAnsi(std::string_view(texto.constData(), static_cast<size_t>(texto.size())),
+                                  linea.data() + inicio);
+            linea.truncate(inicio + static_cast<qsizetype>(escrito.characters));
+            if (escrito.replaced) cambios_.Note(i, files::Change::replacedCharacters);
         }
         return linea + "\r\n";
     }
@@ -129,11 +135,6 @@ public:
     QString Aviso(const QString& archivo) const { return cambios_.Notice(archivo, dataSet_.FieldNames()); }
 
 private:
-    static bool faltanEnAnsi(const QString& texto)
-    {
-        return std::any_of(texto.begin(), texto.end(), [](QChar c) { return vcl::AnsiCode(c) < 0; });
-    }
-
     // A field of the current record as the merge file holds it. Binary values have no text form.
     QString textoCombinacion(int indice, const QChar separador)
     {

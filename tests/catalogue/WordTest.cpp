@@ -152,7 +152,7 @@ TEST_F(WordTest, MergeFileIsAnsiTextWithTabsCrLfAndTheCaptionsFirst)
     EXPECT_EQ(texts(), QStringList({"Proceso : Export Archivo de Datos Finalizada.",
                                     "El archivo datos.doc quedó completo, pero algunos valores no caben tal "
                                     "cual en su formato:\r- Campo memo: 1 valor tenía tabuladores o saltos "
-                                    "de línea; se escribieron como espacios."}));
+                                    "de línea; se escribió con espacios en su lugar."}));
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1].type, mtInformation);
     EXPECT_EQ(FrmProgreso, nullptr);

@@ -18,21 +18,24 @@ QString line(Change change, int count, int cutAt)
 {
     const bool one = count == 1;
     const QString values = one ? QStringLiteral("1 valor") : number(count) + QStringLiteral(" valores");
+    const QString had = one ? QStringLiteral(" tenía") : QStringLiteral(" tenían");
+    const QString written = one ? QStringLiteral("se escribió") : QStringLiteral("se escribieron");
     switch (change) {
     case Change::replacedCharacters:
-        return values + (one ? QStringLiteral(" tenía") : QStringLiteral(" tenían")) +
-               QStringLiteral(" caracteres que el archivo no admite (Windows-1252); se escribieron como \"?\".");
+        return values + had + QStringLiteral(" caracteres que el archivo no admite (Windows-1252); ") + written +
+               QStringLiteral(" con \"?\" en su lugar.");
     case Change::nearestDouble:
         return values + QStringLiteral(" de más de 15 cifras significativas; se guardó el número más "
                                        "cercano que admite el formato.");
     case Change::cutText:
-        return values + QStringLiteral(" de más de %1 caracteres; se cortaron a %1.").arg(number(cutAt));
+        return values + QStringLiteral(" de más de %1 caracteres; ").arg(number(cutAt)) +
+               (one ? QStringLiteral("se cortó") : QStringLiteral("se cortaron")) +
+               QStringLiteral(" a %1.").arg(number(cutAt));
     case Change::lostTime:
-        return values + (one ? QStringLiteral(" tenía") : QStringLiteral(" tenían")) +
-               QStringLiteral(" hora del día; el campo de fecha guarda solo el día.");
+        return values + had + QStringLiteral(" hora del día; el campo de fecha guarda solo el día.");
     case Change::separatorsAsBlanks:
-        return values + (one ? QStringLiteral(" tenía") : QStringLiteral(" tenían")) +
-               QStringLiteral(" tabuladores o saltos de línea; se escribieron como espacios.");
+        return values + had + QStringLiteral(" tabuladores o saltos de línea; ") + written +
+               QStringLiteral(" con espacios en su lugar.");
     }
     return QString();
 }
