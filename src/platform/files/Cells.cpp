@@ -264,6 +264,29 @@ QDate DateOf(const Ymd& ymd)
     return QDate(ymd.year, ymd.month, ymd.day);
 }
 
+void PutYearMonthDay(char* out, const Ymd& date)
+{
+    putDigits(putDigits(putDigits(out, date.year, 4), date.month, 2), date.day, 2);
+}
+
+void PutMonthDayYear(char* out, const Ymd& date)
+{
+    char* at = putDigits(out, date.month, 2);
+    *at++ = '/';
+    at = putDigits(at, date.day, 2);
+    *at++ = '/';
+    putDigits(at, date.year, 4);
+}
+
+void PutHoursMinutesSeconds(char* out, const Hms& time)
+{
+    char* at = putDigits(out, time.hour, 2);
+    *at++ = ':';
+    at = putDigits(at, time.minute, 2);
+    *at++ = ':';
+    putDigits(at, time.second, 2);
+}
+
 int MillisecondsOf(const Hms& hms)
 {
     const int ms = std::min((hms.microsecond + 500) / 1000, 999);

@@ -57,6 +57,11 @@ std::optional<double> CellDouble(std::string_view text); // the nearest double; 
 std::optional<bool> CellFlag(std::string_view text);
 
 QDate DateOf(const Ymd& ymd);
+// Fixed digit forms written at `out`, without a date's calendar work: "yyyyMMdd" (8 bytes),
+// "MM/dd/yyyy" (10) and "hh:mm:ss" (8). The year must have four digits.
+void PutYearMonthDay(char* out, const Ymd& date);
+void PutMonthDayYear(char* out, const Ymd& date);
+void PutHoursMinutesSeconds(char* out, const Hms& time);
 int MillisecondsOf(const Hms& hms); // rounded, at most 86,399,999
 
 // The number with exactly `decimals` digits after a point (none when 0), rounded half away from

@@ -309,7 +309,7 @@ void DbfWriter::encode(int column, const Cell& value, char* slot)
         if (source == Kind::Time) {
             const std::optional<Hms> time = CellTime(value.text);
             if (!time) invalid(QStringLiteral("Hora no válida"));
-            std::memcpy(slot, HoursMinutesSeconds(QTime(time->hour, time->minute, time->second)).constData(), 8);
+            PutHoursMinutesSeconds(slot, *time);
             return;
         }
         // Written in place when it fits; the slot is blank again for the error otherwise.
@@ -352,7 +352,7 @@ void DbfWriter::encode(int column, const Cell& value, char* slot)
         const std::optional<Stamp> stamp = CellStamp(value.text);
         if (!stamp || stamp->date.year < 1 || stamp->date.year > 9999) invalid(QStringLiteral("Fecha no válida"));
         if (!stamp->time.IsMidnight()) noteChange(column, Change::lostTime);
-        std::memcpy(slot, YearMonthDay(DateOf(stamp->date)).constData(), 8);
+        PutYearMonthDay(slot, stamp->date);
         return;
     }
     case 'L': {

@@ -145,22 +145,18 @@ void TextTableWriter::writeRow(const Cells& row)
 namespace
 {
 
-// "MM/DD/YYYY" at the end of `line`.
 void appendMonthDayYear(QByteArray& line, const Ymd& date)
 {
-    char text[10] = {'0', '0', '/', '0', '0', '/', '0', '0', '0', '0'};
-    const auto put = [](char* at, int value, int width) {
-        for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
-    };
-    put(text, date.month, 2);
-    put(text + 3, date.day, 2);
-    put(text + 6, date.year, 4);
+    char text[10];
+    PutMonthDayYear(text, date);
     line.append(text, sizeof text);
 }
 
 void appendHoursMinutesSeconds(QByteArray& line, const Hms& time)
 {
-    line += HoursMinutesSeconds(QTime(time.hour, time.minute, time.second));
+    char text[8];
+    PutHoursMinutesSeconds(text, time);
+    line.append(text, sizeof text);
 }
 
 bool fourDigits(const Ymd& date)
