@@ -73,12 +73,13 @@ void TBatchMove::Execute()
 
     const QString fileName = files::CompleteExtension(DestinationName, DestinationType);
     const std::unique_ptr<files::TableWriter> table = files::CreateTable(DestinationType, fileName, fields);
-    const int rows = source_->RecordCount();
     // Values the source holds as the server's text go to the file as they are; others are
     // converted to text once, into a buffer of their column.
     files::Cells row(static_cast<size_t>(columns));
     std::vector<QByteArray> converted(static_cast<size_t>(columns));
-    for (int record = 0; record < rows; ++record) {
+    // To the last row without the count, which a result on the server would run the statement for.
+    int record = 0;
+    for (; source_->HasRow(record); ++record) {
         for (int column = 0; column < columns; ++column) {
             files::Cell& cell = row[static_cast<size_t>(column)];
             if (!source_->ServerText(record, column, cell.text, cell.null))
@@ -88,7 +89,7 @@ void TBatchMove::Execute()
     }
     table->Commit();
     changesNotice_ = table->ChangesNotice();
-    movedCount_ = rows;
+    movedCount_ = record;
     destinationFile_ = fileName;
 }
 

@@ -144,8 +144,11 @@ public:
     int RecNo() const { return Active() && recordCount() > 0 ? cursor_ + 1 : 0; }
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return recordCount() == 0; }
+    bool IsEmpty() const { return !hasRow(0); }
     int RecordCount() const;
+    // Whether the data set has a row at that 0-based position: for readers that go to the end
+    // without the count, which a long result on the server makes only when asked for.
+    bool HasRow(int row) const { return Active() && row >= 0 && hasRow(row); }
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const;
@@ -161,7 +164,7 @@ public:
     // the caller takes ValueAt.
     bool ServerText(int row, int column, std::string_view& text, bool& null) const
     {
-        return Active() && row >= 0 && row < recordCount() && column >= 0 && column < FieldCount() &&
+        return Active() && row >= 0 && column >= 0 && column < FieldCount() && hasRow(row) &&
                serverText(row, column, text, null);
     }
 
@@ -201,6 +204,7 @@ protected:
     virtual void openData() = 0;
     virtual void closeData() = 0;
     virtual int recordCount() const = 0;
+    virtual bool hasRow(int row) const { return row < recordCount(); }
     virtual QVariant valueAt(int row, int column) const = 0;
     virtual bool serverText(int, int, std::string_view&, bool&) const { return false; }
 

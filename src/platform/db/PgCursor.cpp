@@ -68,26 +68,30 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
         endOnServer();
         return false;
     }
-    countInSnapshot(statement, values);
-    // A short first block says where the rows end, whatever the count said.
+    statement_ = statement;
+    values_ = values;
+    // A short first block says where the rows end; a full one leaves the count for when it is asked.
     const int firstRows = readFirstBlock();
-    if (firstRows < kBlockRows) rowCount_ = firstRows;
     open_ = true;
-    if (rowCount_ <= kBlockRows)
+    if (firstRows < kBlockRows) {
+        rowCount_ = firstRows;
         endOnServer();
-    else
+    } else {
+        counted_ = false;
         fetchAhead(kBlockRows);
+    }
     return true;
 }
 
-// The count comes from the same snapshot as the cursor's rows, without making them.
-void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values)
+// The count comes from the same snapshot as the cursor's rows, without making them. Nothing may be
+// on its way on the connection meanwhile.
+void TPgCursor::countInSnapshot() const
 {
     TPgResult step;
     run(step, "SAVEPOINT nuvrel_cuenta");
     try {
         TPgResult counted;
-        counted.Run(connection_, "SELECT count(*) FROM (\n" + statement + "\n) AS nuvrel_filas", values,
+        counted.Run(connection_, "SELECT count(*) FROM (\n" + statement_ + "\n) AS nuvrel_filas", values_,
                     statementForErrors_, TPgResult::TReading::whole);
         const qlonglong rows = PgValue(counted, 0, 0, TPgKind::int64).toLongLong();
         rowCount_ = static_cast<int>(std::min<qlonglong>(rows, INT_MAX));
@@ -98,9 +102,32 @@ void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<s
         // running the cursor to its end; a fault of the statement itself shows there again.
     }
     run(step, "ROLLBACK TO SAVEPOINT nuvrel_cuenta");
+    serverNext_ = -1;
+    run(step, "MOVE ABSOLUTE 0 IN " + name_);
     run(step, "MOVE FORWARD ALL IN " + name_);
     rowCount_ = step.RowsAffected();
     serverNext_ = rowCount_;
+}
+
+int TPgCursor::RowCount()
+{
+    if (counted_) return rowCount_;
+    settleAhead(); // may find the end
+    if (!counted_) {
+        countInSnapshot();
+        counted_ = true;
+    }
+    // One block holds them all: the server's side is not needed any more.
+    if (rowCount_ <= kBlockRows) endOnServer();
+    return rowCount_;
+}
+
+bool TPgCursor::HasRow(int row)
+{
+    if (!open_ || row < 0) return false;
+    if (counted_) return row < rowCount_;
+    const TBlock& block = blockOf(row);
+    return row - block.first < block.rows;
 }
 
 bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
@@ -169,6 +196,9 @@ void TPgCursor::Close()
     columns_.clear();
     kinds_.clear();
     rowCount_ = 0;
+    counted_ = true;
+    statement_.clear();
+    values_.clear();
     serverNext_ = 0;
     sent_ = -1;
     open_ = false;
@@ -198,7 +228,8 @@ QByteArray TPgCursor::fetchStatement() const
 // On the reading connection the server makes the next block while this one is converted.
 void TPgCursor::sendNext(int first) const
 {
-    if (!reading_ || first >= rowCount_ || serverNext_ != first || sent_ >= 0) return;
+    // Not before the count: a block nobody asked for could fail the transaction the count needs.
+    if (!reading_ || !counted_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
     if (TPgResult::Send(connection_, fetchStatement(), {})) sent_ = first;
 }
 
@@ -225,13 +256,21 @@ TPgCursor::TBlock TPgCursor::fetchBlock(int first) const
 
 void TPgCursor::checkBlock(const TBlock& block) const
 {
+    if (!counted_) {
+        // The first short block is where the rows end.
+        if (block.rows < kBlockRows) {
+            rowCount_ = block.first + block.rows;
+            counted_ = true;
+        }
+        return;
+    }
     if (block.rows != std::min(kBlockRows, rowCount_ - block.first))
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
 }
 
 void TPgCursor::fetchAhead(int first) const
 {
-    if (!reading_ || !connection_ || first >= rowCount_ || ahead_.block.valid()) return;
+    if (!reading_ || !connection_ || pastTheEnd(first) || ahead_.block.valid()) return;
     ahead_.first = first;
     ahead_.block = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
 }
@@ -283,9 +322,11 @@ const TPgCursor::TBlock& TPgCursor::blockOf(int row) const
 
 const TPgCursor::TBlock& TPgCursor::checkedBlock(int row, int column) const
 {
-    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= static_cast<int>(columns_.size()))
+    if (!open_ || row < 0 || pastTheEnd(row) || column < 0 || column >= static_cast<int>(columns_.size()))
         throw EDatabaseError(QStringLiteral("Record not found"));
-    return blockOf(row);
+    const TBlock& block = blockOf(row);
+    if (row - block.first >= block.rows) throw EDatabaseError(QStringLiteral("Record not found"));
+    return block;
 }
 
 QVariant TPgCursor::Value(int row, int column) const

@@ -37,7 +37,7 @@ public:
     TPgCursor& operator=(const TPgCursor&) = delete;
     ~TPgCursor();
 
-    // Declares the cursor, counts its rows and reads its first block, on the reading connection
+    // Declares the cursor and reads its first block, on the reading connection
     // when it is there and free, else on `shared`. False, with nothing run, when the server cannot
     // keep the statement in a cursor (not a query, or FOR UPDATE): the caller then runs it plainly.
     // EDBEngineError for any other failure.
@@ -48,7 +48,13 @@ public:
 
     bool IsOpen() const { return open_; }
     const std::vector<TPgResult::TColumn>& Columns() const { return columns_; }
-    int RowCount() const { return rowCount_; }
+    // In the reading connection's snapshot the rows are counted when first asked for (the server
+    // runs the statement once more for it), or known once the last block has come.
+    int RowCount();
+    bool Counted() const { return counted_; }
+    // Whether there is a row at that position, found by fetching its block when the rows are not
+    // counted.
+    bool HasRow(int row);
     // The value, from its block, fetched when it is not kept.
     QVariant Value(int row, int column) const;
     // Its text, as PgCellText gives it; valid while the block is kept (until rows of other blocks
@@ -74,7 +80,8 @@ private:
     // Nothing when the reading connection no longer answers.
     std::optional<bool> openInTransaction(TReadingConnection* reading, const QByteArray& statement,
                                           const std::vector<std::optional<QByteArray>>& values);
-    void countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values);
+    void countInSnapshot() const;
+    bool pastTheEnd(int first) const { return counted_ && first >= rowCount_; }
     int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;
     std::unique_ptr<TPgResult> fetchRows(int first) const;
@@ -98,7 +105,11 @@ private:
     bool open_ = false;
     std::vector<TPgResult::TColumn> columns_;
     std::vector<TPgKind> kinds_;
-    int rowCount_ = 0;
+    mutable int rowCount_ = 0;
+    mutable bool counted_ = true;
+    // The statement, for its count.
+    QByteArray statement_;
+    std::vector<std::optional<QByteArray>> values_;
     // The row the next FETCH starts at.
     mutable int serverNext_ = 0;
     // The first row of a FETCH sent and not yet received, or -1.

@@ -315,10 +315,9 @@ public:
 
     void Write(const db::TDataSet& dataSet)
     {
-        const int count = dataSet.RecordCount();
         const int perSheet = std::clamp(exporter_.RowsPerSheet, 1, LXW_ROW_MAX - 1);
         startSheet();
-        for (int row = 0; row < count; ++row) {
+        for (int row = 0; dataSet.HasRow(row); ++row) {
             if (row > 0 && row % perSheet == 0) startSheet();
             const auto sheetRow = static_cast<lxw_row_t>(row % perSheet + 1);
             for (size_t column = 0; column < fields_.size(); ++column) {
