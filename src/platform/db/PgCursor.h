@@ -5,9 +5,9 @@
 //
 // Two ways to keep the result on the server:
 // - on a reading connection of its own (TReadingConnection): the cursor lives in a snapshot
-//   transaction that stays open while the result is; the rows are counted in that snapshot and the
-//   server makes them as they are fetched, and while one block is read the next one is already on
-//   its way, its values converted on the fetching thread;
+//   transaction that stays open while the result is; the server makes the rows as they are fetched,
+//   the next block is on its way while one is read, and the rows are counted in that snapshot only
+//   when the count is first asked for (or known once the last block has come);
 // - on the shared connection: a cursor the server holds past its transaction (WITH HOLD), so no
 //   transaction stays open there; the server stores the whole result before the first row.
 
