@@ -2,6 +2,8 @@
 
 #include "platform/db/Errors.h"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -36,6 +38,7 @@ bool TPgCursor::Open(PGconn* shared, TReadingConnection* reading, const QByteArr
                      const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors)
 {
     Close();
+    shared_ = shared;
     name_ = "nuvrel_cursor_" + QByteArray::number(++cursorsMade);
     statementForErrors_ = statementForErrors;
     try {
@@ -70,6 +73,14 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
     }
     statement_ = statement;
     values_ = values;
+    // Another connection can count in the same snapshot later, while blocks are on their way here.
+    try {
+        TPgResult exported;
+        exported.Run(connection_, "SELECT pg_export_snapshot()", {}, statementForErrors_, TPgResult::TReading::whole);
+        snapshot_ = QByteArray(exported.Text(0, 0).data(), static_cast<qsizetype>(exported.Text(0, 0).size()));
+    } catch (const EDBEngineError&) {
+        snapshot_.clear(); // counted here then
+    }
     // A short first block says where the rows end; a full one leaves the count for when it is asked.
     const int firstRows = readFirstBlock();
     open_ = true;
@@ -109,16 +120,63 @@ void TPgCursor::countInSnapshot() const
     serverNext_ = rowCount_;
 }
 
+// On the shared connection, when it is idle, in the snapshot of the cursor's transaction: nothing
+// here waits for the blocks on their way. Empty when it cannot be counted so.
+std::optional<int> TPgCursor::countOnShared() const
+{
+    if (!shared_ || snapshot_.isEmpty() || PQtransactionStatus(shared_) != PQTRANS_IDLE) return std::nullopt;
+    TPgResult step;
+    try {
+        step.Run(shared_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, statementForErrors_);
+    } catch (const EDBEngineError&) {
+        return std::nullopt;
+    }
+    try {
+        step.Run(shared_, "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'", {}, statementForErrors_);
+        TPgResult counted;
+        counted.Run(shared_, "SELECT count(*) FROM (\n" + statement_ + "\n) AS nuvrel_filas", values_,
+                    statementForErrors_, TPgResult::TReading::whole);
+        const qlonglong rows = PgValue(counted, 0, 0, TPgKind::int64).toLongLong();
+        step.Run(shared_, "COMMIT", {}, statementForErrors_);
+        return static_cast<int>(std::min<qlonglong>(rows, INT_MAX));
+    } catch (const EDBEngineError&) {
+        try {
+            step.Run(shared_, "ROLLBACK", {}, statementForErrors_);
+        } catch (const EDBEngineError&) {
+        }
+        return std::nullopt;
+    }
+}
+
 int TPgCursor::RowCount()
 {
     if (counted_) return rowCount_;
-    settleAhead(); // may find the end
+    if (const std::optional<int> rows = countOnShared()) {
+        rowCount_ = *rows;
+        counted_ = true;
+    } else {
+        settleAhead(); // may find the end
+    }
+    if (!counted_ && sent_ >= 0) {
+        // The block on its way is kept; should it fail, the count below fails with it.
+        const int first = sent_;
+        try {
+            std::unique_ptr<TPgResult> rows = receiveSent();
+            TBlock block{first, rows->RowCount(), std::move(rows)};
+            checkBlock(block);
+            keep(std::move(block));
+        } catch (const std::exception&) {
+        }
+    }
     if (!counted_) {
         countInSnapshot();
         counted_ = true;
     }
     // One block holds them all: the server's side is not needed any more.
-    if (rowCount_ <= kBlockRows) endOnServer();
+    if (rowCount_ <= kBlockRows) {
+        settleAhead();
+        endOnServer();
+    }
     return rowCount_;
 }
 
@@ -199,6 +257,7 @@ void TPgCursor::Close()
     counted_ = true;
     statement_.clear();
     values_.clear();
+    snapshot_.clear();
     serverNext_ = 0;
     sent_ = -1;
     open_ = false;
@@ -228,8 +287,7 @@ QByteArray TPgCursor::fetchStatement() const
 // On the reading connection the server makes the next block while this one is converted.
 void TPgCursor::sendNext(int first) const
 {
-    // Not before the count: a block nobody asked for could fail the transaction the count needs.
-    if (!reading_ || !counted_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
+    if (!reading_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
     if (TPgResult::Send(connection_, fetchStatement(), {})) sent_ = first;
 }
 

@@ -81,6 +81,7 @@ private:
     std::optional<bool> openInTransaction(TReadingConnection* reading, const QByteArray& statement,
                                           const std::vector<std::optional<QByteArray>>& values);
     void countInSnapshot() const;
+    std::optional<int> countOnShared() const;
     bool pastTheEnd(int first) const { return counted_ && first >= rowCount_; }
     int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;
@@ -107,7 +108,9 @@ private:
     std::vector<TPgKind> kinds_;
     mutable int rowCount_ = 0;
     mutable bool counted_ = true;
-    // The statement, for its count.
+    // The statement, for its count, and the snapshot another connection counts it in.
+    PGconn* shared_ = nullptr;
+    QByteArray snapshot_;
     QByteArray statement_;
     std::vector<std::optional<QByteArray>> values_;
     // The row the next FETCH starts at.
