@@ -352,3 +352,7 @@ extern TFrmGnRepor* FrmGnRepor;
 // What a new entry of the catalogue master starts from: the chosen codes and their captions, each
 // joined by ",", and the SQL box's text (set by ActMaestroMenuExecute).
 extern QString gCodigosMenu, gTitulosMenu, gSqlMenu;
+
+// Shows, in an information box, what an export had to change in values its file could not hold
+// (the writer's notice); nothing when the notice is empty.
+void PAvisarCambios(const QString& aviso);

@@ -8,6 +8,7 @@
 #include "platform/suite/CamposExp.h"
 #include "platform/suite/ExcelExport.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Exception.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
@@ -24,6 +25,17 @@ bool FConFilas(const db::TDataSet* dataSet)
 {
     return dataSet && dataSet->Active() && !dataSet->IsEmpty();
 }
+
+} // namespace
+
+// Once, at the end of an export, what the file could not hold as it was.
+void PAvisarCambios(const QString& aviso)
+{
+    if (!aviso.isEmpty()) MessageDlg(aviso, mtInformation, mbOK);
+}
+
+namespace
+{
 
 } // namespace
 
@@ -76,8 +88,11 @@ void TFrmGnRepor::PExportarArchivo(files::TableFormat formato)
     if (!Exportar->Execute()) return;
     if (Exportar->FileName.isEmpty()) return;
     BtmExportar->DestinationName = Exportar->FileName;
-    const TWaitCursor espera;
-    BtmExportar->Execute();
+    {
+        const TWaitCursor espera;
+        BtmExportar->Execute();
+    }
+    PAvisarCambios(BtmExportar->ChangesNotice());
 }
 
 void TFrmGnRepor::ActExpExcel1Execute()
@@ -106,9 +121,12 @@ void TFrmGnRepor::PExportarExcel(db::TDataSet* dataSet)
     suite::PStGn_CamposExp(this, dataSet, campos, ok, gTipoUsuario);
     if (!ok) return;
     FExcelExport->ExportFields << campos;
-    const TWaitCursor espera;
-    FExcelExport->ExportDataset();
-    FExcelExport->Disconnect();
+    {
+        const TWaitCursor espera;
+        FExcelExport->ExportDataset();
+        FExcelExport->Disconnect();
+    }
+    PAvisarCambios(FExcelExport->ChangesNotice());
 }
 
 void TFrmGnRepor::dtsFrmStateChange()

@@ -7,6 +7,8 @@
 #include "exchange/UGExpImp.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Query.h"
+#include "platform/files/Cells.h"
+#include "platform/files/Changes.h"
 #include "platform/files/PendingFiles.h"
 #include "platform/report/Expr.h"
 #include "platform/vcl/Ansi.h"
@@ -44,16 +46,20 @@ QChar separadorFecha()
     return QLatin1Char('/');
 }
 
-// "#.##.00": four digits after the separator, none before it for a value below 1.
-QString numeroCombinacion(double valor)
+// "#.##.00" from the number's digits: four after the separator, none before it for a value below 1.
+QString numeroCombinacion(std::string_view digitos)
 {
-    const QString fijo = QString::number(std::abs(valor), 'f', 4);
-    const qsizetype punto = fijo.indexOf(QLatin1Char('.'));
-    const QString entero = fijo.left(punto);
-    const bool cero = fijo == QLatin1String("0.0000");
-    return (valor < 0 && !cero ? QStringLiteral("-") : QString()) +
-           (entero == QLatin1String("0") ? QString() : entero) + qr::DecimalSeparator() +
-           fijo.mid(punto + 1);
+    char fijo[80];
+    const size_t largo = files::DecimalDigits(digitos, 4, fijo, sizeof fijo);
+    if (largo == 0) return QString();
+    std::string_view texto(fijo, largo);
+    const bool negativo = texto.front() == '-';
+    if (negativo) texto.remove_prefix(1);
+    const size_t punto = texto.find('.');
+    const std::string_view entero = texto.substr(0, punto);
+    return (negativo ? QStringLiteral("-") : QString()) +
+           (entero == "0" ? QString() : QString::fromLatin1(entero.data(), static_cast<qsizetype>(entero.size()))) +
+           qr::DecimalSeparator() + QString::fromLatin1(texto.data() + punto + 1, 4);
 }
 
 // "dd/mm/yyyy " with the workstation's separator; a time alone has the zero date.
@@ -68,56 +74,102 @@ QString fechaCombinacion(const QDateTime& valor, const QChar separador)
 }
 
 // A tab or a line break inside a value would move every later value of the row, or start a row.
-QString sinSeparadores(QString texto)
+// True when there was one.
+bool sinSeparadores(QString& texto)
 {
+    bool cambiado = false;
     for (QChar& c : texto)
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) c = QLatin1Char(' ');
-    return texto;
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            c = QLatin1Char(' ');
+            cambiado = true;
+        }
+    return cambiado;
 }
 
-// A field of the current record as the merge file holds it. Binary values have no text form.
-QString textoCombinacion(const db::TField& campo, const QChar separador)
+// The digits of a number field of row `fila`: the server's own when the result holds them, so
+// that a decimal keeps every digit.
+QString numeroDeCampo(const db::TDataSet& dataSet, const db::TField& campo, int fila)
 {
-    if (campo.IsNull()) return QString();
-    using db::TFieldType;
-    switch (campo.DataType()) {
-    case TFieldType::ftString:
-    case TFieldType::ftMemo:
-        return sinSeparadores(campo.AsString());
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftLargeint:
-        return QString::number(campo.AsInteger());
-    case TFieldType::ftFloat:
-    case TFieldType::ftBCD:
-        return numeroCombinacion(campo.AsFloat());
-    case TFieldType::ftDate:
-    case TFieldType::ftDateTime:
-        return fechaCombinacion(campo.AsDateTime(), separador);
-    case TFieldType::ftTime:
-        return fechaCombinacion(QDateTime(QDate(), campo.Value().toTime()), separador);
-    case TFieldType::ftBoolean:
-        return campo.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
-    default:
-        return QString();
+    std::string_view texto;
+    bool nulo = true;
+    if (dataSet.ServerText(fila, campo.Index(), texto, nulo)) return numeroCombinacion(texto);
+    QByteArray convertido;
+    return numeroCombinacion(files::CellOf(campo.Value(), convertido).text);
+}
+
+// The merge data file of Word: the current record's fields, a line each, and what had to change.
+class TArchivoCombinacion
+{
+public:
+    explicit TArchivoCombinacion(const db::TDataSet& dataSet) : dataSet_(dataSet) {}
+
+    QByteArray Cabecera() const
+    {
+        QStringList titulos;
+        for (int i = 0; i < dataSet_.FieldCount(); ++i) {
+            QString titulo = dataSet_.Fields(i)->DisplayLabel();
+            sinSeparadores(titulo);
+            titulos << titulo;
+        }
+        return vcl::ToAnsi(titulos.join(QLatin1Char('\t'))) + "\r\n";
     }
-}
 
-QByteArray lineaCabecera(const db::TDataSet& dataSet)
-{
-    QStringList titulos;
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        titulos << sinSeparadores(dataSet.Fields(i)->DisplayLabel());
-    return vcl::ToAnsi(titulos.join(QLatin1Char('\t'))) + "\r\n";
-}
+    QByteArray Linea(const QChar separador)
+    {
+        QByteArray linea;
+        for (int i = 0; i < dataSet_.FieldCount(); ++i) {
+            if (i > 0) linea += '\t';
+            // One byte a character, as the table files write it.
+            const QByteArray texto = textoCombinacion(i, separador).toUtf8();
+            const qsizetype inicio = linea.size();
+            linea.resize(inicio + texto.size());
+            const files::AnsiWritten escrito =
+                files::Utf8ToAnsi(std::string_view(texto.constData(), static_cast<size_t>(texto.size())),
+                                  linea.data() + inicio);
+            linea.truncate(inicio + static_cast<qsizetype>(escrito.characters));
+            if (escrito.replaced) cambios_.Note(i, files::Change::replacedCharacters);
+        }
+        return linea + "\r\n";
+    }
 
-QByteArray lineaDatos(const db::TDataSet& dataSet, const QChar separador)
-{
-    QStringList valores;
-    for (int i = 0; i < dataSet.FieldCount(); ++i)
-        valores << textoCombinacion(*dataSet.Fields(i), separador);
-    return vcl::ToAnsi(valores.join(QLatin1Char('\t'))) + "\r\n";
-}
+    QString Aviso(const QString& archivo) const { return cambios_.Notice(archivo, dataSet_.FieldNames()); }
+
+private:
+    // A field of the current record as the merge file holds it. Binary values have no text form.
+    QString textoCombinacion(int indice, const QChar separador)
+    {
+        const db::TField& campo = *dataSet_.Fields(indice);
+        if (campo.IsNull()) return QString();
+        using db::TFieldType;
+        switch (campo.DataType()) {
+        case TFieldType::ftString:
+        case TFieldType::ftMemo: {
+            QString texto = campo.AsString();
+            if (sinSeparadores(texto)) cambios_.Note(indice, files::Change::separatorsAsBlanks);
+            return texto;
+        }
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftLargeint:
+            return QString::number(campo.AsInteger());
+        case TFieldType::ftFloat:
+        case TFieldType::ftBCD:
+            return numeroDeCampo(dataSet_, campo, dataSet_.RecNo() - 1);
+        case TFieldType::ftDate:
+        case TFieldType::ftDateTime:
+            return fechaCombinacion(campo.AsDateTime(), separador);
+        case TFieldType::ftTime:
+            return fechaCombinacion(QDateTime(QDate(), campo.Value().toTime()), separador);
+        case TFieldType::ftBoolean:
+            return campo.AsBoolean() ? QStringLiteral("True") : QStringLiteral("False");
+        default:
+            return QString();
+        }
+    }
+
+    const db::TDataSet& dataSet_;
+    files::ValueChanges cambios_;
+};
 
 void escribir(QSaveFile& archivo, const QByteArray& bytes)
 {
@@ -188,14 +240,15 @@ bool TFrmGnRepor::PGenerarArchivoDatos(const QString& archivo)
     QSaveFile datos(archivo);
     if (!datos.open(QIODevice::WriteOnly))
         throw Exception(files::WriteErrorText(archivo, datos.errorString()));
-    escribir(datos, lineaCabecera(*resultado));
+    TArchivoCombinacion combinacion(*resultado);
+    escribir(datos, combinacion.Cabecera());
     progreso->PIniciar();
     const int total = resultado->RecordCount();
     const QChar separador = separadorFecha();
     int conteo = 0;
     resultado->First();
     while (!resultado->Eof() && !gCancelado) {
-        escribir(datos, lineaDatos(*resultado, separador));
+        escribir(datos, combinacion.Linea(separador));
         resultado->Next();
         ++conteo;
         progreso->PActualizar(QStringLiteral("Procesando Archivo de Datos ..."), total, conteo);
@@ -204,6 +257,7 @@ bool TFrmGnRepor::PGenerarArchivoDatos(const QString& archivo)
     if (!datos.commit()) throw Exception(files::WriteErrorText(archivo, datos.errorString()));
     progreso->PTerminar();
     ShowMessage(QStringLiteral("Proceso : Export Archivo de Datos Finalizada."));
+    PAvisarCambios(combinacion.Aviso(archivo));
     return !cancelado;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/db/FileSizeLimit.h"
 #include "platform/db/Query.h"
 #include "platform/db/TableReaders.h"
+#include "platform/files/TableFiles.h"
 #include "platform/suite/ReadWorkbook.h"
 #include "platform/vcl/FileDialogs.h"
 
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -145,7 +147,13 @@ struct CasoArchivo {
     TableFormat formato;
     const char* elegido; // as typed in the dialog
     const char* escrito; // the file the export makes
+    const char* aviso;   // the notice at the end; null: none
 };
+
+// dBase has no time of day: the demo's last changes keep their day, and the user is told.
+constexpr const char* kAvisoHoras =
+    "El archivo contratos.dbf quedó completo, pero algunos valores no caben tal cual en su formato:\r"
+    "- Campo act_hora: 83 valores tenían hora del día; el campo de fecha guarda solo el día.";
 
 class ArchivoExportado : public ExportarTest, public ::testing::WithParamInterface<CasoArchivo>
 {
@@ -160,7 +168,13 @@ TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
     elegir(caso.elegido);
     accionDe(caso.formato)->trigger();
 
-    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    if (caso.aviso) {
+        ASSERT_EQ(shown_.size(), 1u) << texts().join(" | ").toStdString();
+        EXPECT_EQ(shown_[0].type, mtInformation);
+        EXPECT_EQ(shown_[0].text, QString::fromUtf8(caso.aviso));
+    } else {
+        EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    }
     ASSERT_EQ(requests_.size(), 1u);
     EXPECT_EQ(requests_[0].filters, kTiposArchivo); // no Paradox entry, even for Paradox
     EXPECT_EQ(resultado().RecNo(), 5);
@@ -188,9 +202,9 @@ TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
 
 INSTANTIATE_TEST_SUITE_P(
     Formatos, ArchivoExportado,
-    ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT"},
-                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf"},
-                      CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB"}),
+    ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT", nullptr},
+                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf", kAvisoHoras},
+                      CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB", nullptr}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(ExportarTest, TextExportIsWindowsBytesWithCrLfAndItsSchema)
@@ -228,7 +242,9 @@ TEST_F(ExportarTest, CancelledDialogWritesNothingEvenAfterAnExport)
     EXPECT_EQ(requests_[2].fileName, dir_.filePath("primero.dbf")); // the dialog proposes the last name
     EXPECT_EQ(carpeta(), QStringList({"primero.dbf", "primero.dbt"}));
     EXPECT_EQ(ReadAll(dir_.filePath("primero.dbf")), written);
-    EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
+    // The one notice of the export that was made (its dates lost their times).
+    ASSERT_EQ(shown_.size(), 1u) << texts().join(" | ").toStdString();
+    EXPECT_TRUE(shown_[0].text.contains("act_hora")) << shown_[0].text.toStdString();
 }
 
 TEST_F(ExportarTest, ClosedResultGetsAMessageAndNoDialog)
@@ -460,5 +476,194 @@ TEST_F(ExportarTest, TheSaveDialogItselfChoosesTheFile)
     EXPECT_EQ(ReadWithPxlib(file).records.size(), 83);
     EXPECT_EQ(window_->Exportar->FileName, file);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Values at the edge of what each format holds, exported from one hostile result to every format
+// and read back by another program: each value exact, or changed exactly as the notice says.
+
+const QStringList kHostil = {
+    "select n, importe::numeric(18,4) as importe, grande::bigint as grande, memo::text as memo,",
+    "       momento::timestamp as momento, dia::timestamp as dia, nombre::varchar(20) as nombre,",
+    "       texto::text as texto",
+    "from (values",
+    " (1, '-12345678901234.5678', '9007199254740993', repeat('x', 70000), '2024-02-29 10:11:12',",
+    "  '2024-02-29', 'Łódź 😀', 'a' || chr(9) || 'b' || chr(13) || chr(10) || 'c'),",
+    " (2, '99999999999999.9999', '-9007199254740993', null, '2024-03-01 00:00:00', '2024-03-01',",
+    "  'ñandú', null),",
+    " (3, '-99999999999999.9999', '0', null, null, null, null, null)",
+    ") as t(n, importe, grande, memo, momento, dia, nombre, texto)",
+    "order by n"};
+
+const QStringList kTitulosHostil = {"N", "Importe", "Grande", "Memo", "Momento", "Día", "Nombre", "Texto"};
+
+const QString kMemo70000(70000, QLatin1Char('x'));
+
+QString aviso(const QString& archivo, const QStringList& lineas)
+{
+    const QString inicio = archivo.isEmpty() ? QStringLiteral("La exportación quedó completa")
+                                             : QStringLiteral("El archivo %1 quedó completo").arg(archivo);
+    return inicio + ", pero algunos valores no caben tal cual en su formato:\r- " + lineas.join("\r- ");
+}
+
+const QString kNombreCambiado =
+    "Campo nombre: 1 valor tenía caracteres que el archivo no admite (Windows-1252); se escribió con \"?\" en su lugar.";
+
+QJsonObject readDbfExact(const QString& file)
+{
+    QProcess python;
+    python.start("/usr/bin/python3", {NUVREL_SOURCE_DIR "/tests/catalogue/read_dbf_exact.py", file});
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+struct CasoHostil {
+    const char* nombre;
+    QAction* TFrmGnRepor::*accion;
+    const char* archivo; // as chosen; the Excel workbook is the exporter's own
+    QString aviso;       // the one notice at the end
+    std::function<void(const QString& file)> comprobar;
+};
+
+class ValoresHostiles : public ExportarTest, public ::testing::WithParamInterface<CasoHostil>
+{
+};
+
+TEST_P(ValoresHostiles, ArriveExactOrChangedAsTheNoticeSays)
+{
+    const CasoHostil& caso = GetParam();
+    abrir(kHostil, kTitulosHostil);
+    ASSERT_EQ(resultado().RecordCount(), 3);
+    QAction* accion = window_.get()->*caso.accion;
+    QString file;
+    if (caso.archivo) {
+        elegir(caso.archivo);
+        accion->trigger();
+        file = dir_.filePath(caso.archivo);
+    } else {
+        conSelector(accion, [](QWidget* dialogo) { dialogo->findChild<QPushButton*>("BtnAceptar")->click(); });
+        ASSERT_EQ(opened_.size(), 1);
+        file = opened_[0];
+    }
+    ASSERT_TRUE(QFileInfo::exists(file)) << carpeta().join(" ").toStdString();
+    const vcl::MessageRecord* notice = nullptr;
+    for (const vcl::MessageRecord& box : shown_)
+        if (box.type == mtInformation) {
+            EXPECT_EQ(notice, nullptr) << "a second notice";
+            notice = &box;
+        }
+    ASSERT_NE(notice, nullptr) << texts().join(" | ").toStdString();
+    EXPECT_EQ(notice->text, caso.aviso);
+    caso.comprobar(file);
+}
+
+void comprobarTexto(const QString& file)
+{
+    const QByteArray esperado =
+        "1,-12345678901234.5678,9007199254740993,\"" + QByteArray(70000, 'x') +
+        "\",02/29/2024 10:11:12,02/29/2024 00:00:00,\"?\xF3" "d? ?\",\"a\tb\r\nc\"\r\n"
+        "2,99999999999999.9999,-9007199254740993,,03/01/2024 00:00:00,03/01/2024 00:00:00,\"\xF1" "and\xFA\",\r\n"
+        "3,-99999999999999.9999,0,,,,,\r\n";
+    const QByteArray bytes = ReadAll(file);
+    EXPECT_EQ(bytes.size(), esperado.size());
+    EXPECT_TRUE(bytes == esperado) << bytes.left(60).toStdString() << " ... " << bytes.right(240).toStdString();
+    const QJsonArray filas = ReadTextTable(file)["rows"].toArray();
+    ASSERT_EQ(filas.size(), 3);
+    EXPECT_EQ(filas[0].toArray()[7].toString(), "a\tb\r\nc");
+}
+
+void comprobarDbase(const QString& file)
+{
+    const QJsonObject tabla = readDbfExact(file);
+    const QJsonArray filas = tabla["records"].toArray();
+    ASSERT_EQ(filas.size(), 3);
+    const QJsonArray uno = filas[0].toArray(), dos = filas[1].toArray(), tres = filas[2].toArray();
+    EXPECT_EQ(uno[1].toString(), "-12345678901234.5678");
+    EXPECT_EQ(dos[1].toString(), "99999999999999.9999");
+    EXPECT_EQ(tres[1].toString(), "-99999999999999.9999");
+    EXPECT_EQ(uno[2].toString(), "9007199254740993");
+    EXPECT_EQ(dos[2].toString(), "-9007199254740993");
+    EXPECT_EQ(uno[3].toString(), kMemo70000);
+    EXPECT_EQ(uno[4].toString(), "2024-02-29"); // the day kept, the time told
+    EXPECT_EQ(dos[4].toString(), "2024-03-01");
+    EXPECT_EQ(uno[5].toString(), "2024-02-29");
+    EXPECT_EQ(uno[6].toString(), "?ód? ?");
+    EXPECT_EQ(dos[6].toString(), "ñandú");
+    EXPECT_EQ(uno[7].toString(), "a\tb\r\nc");
+}
+
+void comprobarParadox(const QString& file)
+{
+    const PxTable tabla = ReadWithPxlib(file, MemoCopyForPxlib(files::CompanionFile(file, "MB")));
+    ASSERT_EQ(tabla.records.size(), 3);
+    const QVariantList& uno = tabla.records[0];
+    // The nearest doubles, as the notice says.
+    EXPECT_EQ(uno[1].toDouble(), -12345678901234.5678);
+    EXPECT_EQ(tabla.records[1][1].toDouble(), 99999999999999.9999);
+    EXPECT_EQ(uno[2].toDouble(), 9007199254740992.0);
+    EXPECT_EQ(tabla.records[1][2].toDouble(), -9007199254740992.0);
+    EXPECT_EQ(tabla.records[2][2].toDouble(), 0.0);
+    EXPECT_EQ(uno[3].toString(), kMemo70000);
+    EXPECT_EQ(uno[4].toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12)));
+    EXPECT_EQ(uno[6].toString(), "?ód? ?");
+    EXPECT_EQ(uno[7].toString(), "a\tb\r\nc");
+}
+
+void comprobarExcel(const QString& file)
+{
+    const QJsonArray filas = SheetRows(ReadWorkbook(file));
+    ASSERT_EQ(filas.size(), 4);
+    const QJsonArray uno = filas[1].toArray();
+    // A number as the workbook keeps it: the double written with 16 significant digits.
+    EXPECT_EQ(uno[1]["v"].toDouble(), -12345678901234.57);
+    EXPECT_EQ(filas[2].toArray().at(1)["v"].toDouble(), 100000000000000.0);
+    EXPECT_EQ(uno[2]["v"].toString(), "9007199254740993"); // a text: no double holds it
+    EXPECT_EQ(uno[3]["v"].toString(), kMemo70000.left(32767));
+    EXPECT_EQ(uno[4]["v"].toString(), "2024-02-29T10:11:12");
+    EXPECT_EQ(uno[6]["v"].toString(), "Łódź 😀");
+    // A carriage return is kept as the workbook's escape of a control character.
+    EXPECT_EQ(uno[7]["v"].toString().replace("_x000D_", "\r"), "a\tb\r\nc");
+}
+
+void comprobarWord(const QString& file)
+{
+    const QList<QByteArray> lineas = ReadAll(file).split('\n');
+    ASSERT_EQ(lineas.size(), 5);
+    EXPECT_EQ(lineas[1], "1\t-12345678901234.5678\t9007199254740993\t" + QByteArray(70000, 'x') +
+                             "\t29/02/2024 \t29/02/2024 \t?\xF3" "d? ?\ta b  c\r");
+    EXPECT_EQ(lineas[2], "2\t99999999999999.9999\t-9007199254740993\t\t01/03/2024 \t01/03/2024 \t\xF1" "and\xFA\t\r");
+    EXPECT_EQ(lineas[3], "3\t-99999999999999.9999\t0\t\t\t\t\t\r");
+}
+
+const QString kImporteDoble =
+    "Campo importe: 3 valores de más de 15 cifras significativas; se guardó el número más cercano que "
+    "admite el formato.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Formatos, ValoresHostiles,
+    ::testing::Values(
+        CasoHostil{"Texto", &TFrmGnRepor::ActExportarTexto, "hostil.txt", aviso("hostil.txt", {kNombreCambiado}),
+                   comprobarTexto},
+        CasoHostil{"Dbase", &TFrmGnRepor::ActExportarDbase, "hostil.dbf",
+                   aviso("hostil.dbf", {"Campo momento: 1 valor tenía hora del día; el campo de fecha guarda solo "
+                                        "el día.",
+                                        kNombreCambiado}),
+                   comprobarDbase},
+        CasoHostil{"Paradox", &TFrmGnRepor::ActExportarParadox, "hostil.db",
+                   aviso("hostil.db", {kImporteDoble,
+                                       "Campo grande: 2 valores de más de 15 cifras significativas; se guardó el "
+                                       "número más cercano que admite el formato.",
+                                       kNombreCambiado}),
+                   comprobarParadox},
+        CasoHostil{"Excel", &TFrmGnRepor::ActExpExcel1, nullptr,
+                   aviso(QString(), {kImporteDoble,
+                                     "Campo memo: 1 valor de más de 32.767 caracteres; se cortó a 32.767."}),
+                   comprobarExcel},
+        CasoHostil{"Word", &TFrmGnRepor::ActPrepararWord, "hostil.doc",
+                   aviso("hostil.doc", {kNombreCambiado,
+                                        "Campo texto: 1 valor tenía tabuladores o saltos de línea; se "
+                                        "escribió con espacios en su lugar."}),
+                   comprobarWord}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -148,7 +148,13 @@ TEST_F(WordTest, MergeFileIsAnsiTextWithTabsCrLfAndTheCaptionsFirst)
     EXPECT_EQ(requests_[0].title, "Guarda Archivo de Datos Como");
     EXPECT_EQ(requests_[0].filters,
               QStringList({"Documento Word de Datos (*.doc)", "Todos los archivos (*)"}));
-    EXPECT_EQ(texts(), QStringList{"Proceso : Export Archivo de Datos Finalizada."});
+    // The memo's tab and line break would break the row: written as blanks, and the user is told.
+    EXPECT_EQ(texts(), QStringList({"Proceso : Export Archivo de Datos Finalizada.",
+                                    "El archivo datos.doc quedó completo, pero algunos valores no caben tal "
+                                    "cual en su formato:\r- Campo memo: 1 valor tenía tabuladores o saltos "
+                                    "de línea; se escribió con espacios en su lugar."}));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1].type, mtInformation);
     EXPECT_EQ(FrmProgreso, nullptr);
     EXPECT_FALSE(QFileInfo::exists(argumentosGuardados())); // preparing a file starts no word processor
     const QByteArray esperado =

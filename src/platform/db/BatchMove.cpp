@@ -60,6 +60,7 @@ void TBatchMove::Execute()
 {
     movedCount_ = 0;
     destinationFile_.clear();
+    changesNotice_.clear();
     if (!source_ || !source_->Active())
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (DestinationName.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("Table name is missing"));
@@ -72,15 +73,23 @@ void TBatchMove::Execute()
 
     const QString fileName = files::CompleteExtension(DestinationName, DestinationType);
     const std::unique_ptr<files::TableWriter> table = files::CreateTable(DestinationType, fileName, fields);
-    const int rows = source_->RecordCount();
-    files::Row row(columns);
-    for (int record = 0; record < rows; ++record) {
-        for (int column = 0; column < columns; ++column)
-            row[column] = source_->ValueAt(record, column);
-        table->Append(row);
+    // Values the source holds as the server's text go to the file as they are; others are
+    // converted to text once, into a buffer of their column.
+    files::Cells row(static_cast<size_t>(columns));
+    std::vector<QByteArray> converted(static_cast<size_t>(columns));
+    // To the last row without the count, which a result on the server would run the statement for.
+    int record = 0;
+    for (; source_->HasRow(record); ++record) {
+        for (int column = 0; column < columns; ++column) {
+            files::Cell& cell = row[static_cast<size_t>(column)];
+            if (!source_->ServerText(record, column, cell.text, cell.null))
+                cell = files::CellOf(source_->ValueAt(record, column), converted[static_cast<size_t>(column)]);
+        }
+        table->AppendCells(row);
     }
     table->Commit();
-    movedCount_ = rows;
+    changesNotice_ = table->ChangesNotice();
+    movedCount_ = record;
     destinationFile_ = fileName;
 }
 

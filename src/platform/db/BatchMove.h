@@ -40,11 +40,15 @@ public:
     // The rows the last Execute wrote, and the file it made (with its extension).
     int MovedCount() const { return movedCount_; }
     const QString& DestinationFile() const { return destinationFile_; }
+    // What the last Execute had to change in values the format could not hold (the table writer's
+    // notice); empty when every value went as it was.
+    const QString& ChangesNotice() const { return changesNotice_; }
 
 private:
     TDataSet* source_ = nullptr;
     int movedCount_ = 0;
     QString destinationFile_;
+    QString changesNotice_;
 };
 
 } // namespace db

@@ -266,7 +266,7 @@ void TDataSet::Open()
     SetState(TDataSetState::dsBrowse);
     cursor_ = 0;
     bof_ = true;
-    eof_ = recordCount() == 0;
+    eof_ = !hasRow(0);
     NotifyLinks(TDataEvent::deOpened);
     if (AfterOpen) AfterOpen(this);
     if (AfterScroll) AfterScroll(this);
@@ -382,8 +382,7 @@ QStringList TDataSet::FieldNames() const
 
 QVariant TDataSet::ValueAt(int row, int column) const
 {
-    if (!Active() || row < 0 || row >= recordCount() || column < 0 || column >= FieldCount())
-        return QVariant();
+    if (!Active() || row < 0 || column < 0 || column >= FieldCount() || !hasRow(row)) return QVariant();
     return valueAt(row, column);
 }
 
@@ -421,7 +420,7 @@ void TDataSet::NotifyLinks(TDataEvent event)
 QVariant TDataSet::currentValue(int column) const
 {
     if (editing()) return buffer_[static_cast<size_t>(column)];
-    if (!Active() || recordCount() == 0) return QVariant();
+    if (!Active() || !hasRow(cursor_)) return QVariant();
     return valueAt(cursor_, column);
 }
 

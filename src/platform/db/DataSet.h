@@ -12,6 +12,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -145,8 +146,11 @@ public:
     int RecNo() const { return Active() && recordCount() > 0 ? cursor_ + 1 : 0; }
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    bool IsEmpty() const { return recordCount() == 0; }
+    bool IsEmpty() const { return !hasRow(0); }
     int RecordCount() const;
+    // Whether the data set has a row at that 0-based position: for readers that go to the end
+    // without the count, which a long result on the server makes only when asked for.
+    bool HasRow(int row) const { return Active() && row >= 0 && hasRow(row); }
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const;
@@ -156,6 +160,15 @@ public:
 
     // Random access for grids and exporters: the value of a column at a 0-based row.
     QVariant ValueAt(int row, int column) const;
+    // The same value as the server wrote it, for exporters that write text: true, with `text`
+    // (valid until the next row is read) and `null`, when the data set holds the value as text of
+    // the form files::Cell takes (ISO dates, decimals with a point, UTF-8); false otherwise, and
+    // the caller takes ValueAt.
+    bool ServerText(int row, int column, std::string_view& text, bool& null) const
+    {
+        return Active() && row >= 0 && column >= 0 && column < FieldCount() && hasRow(row) &&
+               serverText(row, column, text, null);
+    }
 
     // Editing. A data set that cannot store rows raises "Cannot modify a read-only dataset".
     // Moving, Locate and a new Append/Insert post a modified record and cancel an unmodified one;
@@ -193,7 +206,9 @@ protected:
     virtual void openData() = 0;
     virtual void closeData() = 0;
     virtual int recordCount() const = 0;
+    virtual bool hasRow(int row) const { return row < recordCount(); }
     virtual QVariant valueAt(int row, int column) const = 0;
+    virtual bool serverText(int, int, std::string_view&, bool&) const { return false; }
 
     // Row storage for editable data sets; values come converted, one per field.
     virtual bool canModify() const { return false; }

@@ -57,6 +57,9 @@ protected:
     void openData() override;
     void closeData() override;
     int recordCount() const override { return static_cast<int>(rows_.size()); }
+    bool hasRow(int row) const override { return row < recordCount(); }
+    // The rows are its own, edited ones among them.
+    bool serverText(int, int, std::string_view&, bool&) const override { return false; }
     QVariant valueAt(int row, int column) const override;
 
     bool canModify() const override { return live_; }

@@ -2,6 +2,8 @@
 
 #include "platform/db/Errors.h"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -36,6 +38,7 @@ bool TPgCursor::Open(PGconn* shared, TReadingConnection* reading, const QByteArr
                      const std::vector<std::optional<QByteArray>>& values, const QString& statementForErrors)
 {
     Close();
+    shared_ = shared;
     name_ = "nuvrel_cursor_" + QByteArray::number(++cursorsMade);
     statementForErrors_ = statementForErrors;
     try {
@@ -68,26 +71,38 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
         endOnServer();
         return false;
     }
-    countInSnapshot(statement, values);
-    // A short first block says where the rows end, whatever the count said.
+    statement_ = statement;
+    values_ = values;
+    // Another connection can count in the same snapshot later, while blocks are on their way here.
+    try {
+        TPgResult exported;
+        exported.Run(connection_, "SELECT pg_export_snapshot()", {}, statementForErrors_, TPgResult::TReading::whole);
+        snapshot_ = QByteArray(exported.Text(0, 0).data(), static_cast<qsizetype>(exported.Text(0, 0).size()));
+    } catch (const EDBEngineError&) {
+        snapshot_.clear(); // counted here then
+    }
+    // A short first block says where the rows end; a full one leaves the count for when it is asked.
     const int firstRows = readFirstBlock();
-    if (firstRows < kBlockRows) rowCount_ = firstRows;
     open_ = true;
-    if (rowCount_ <= kBlockRows)
+    if (firstRows < kBlockRows) {
+        rowCount_ = firstRows;
         endOnServer();
-    else
+    } else {
+        counted_ = false;
         fetchAhead(kBlockRows);
+    }
     return true;
 }
 
-// The count comes from the same snapshot as the cursor's rows, without making them.
-void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values)
+// The count comes from the same snapshot as the cursor's rows, without making them. Nothing may be
+// on its way on the connection meanwhile.
+void TPgCursor::countInSnapshot() const
 {
     TPgResult step;
     run(step, "SAVEPOINT nuvrel_cuenta");
     try {
         TPgResult counted;
-        counted.Run(connection_, "SELECT count(*) FROM (\n" + statement + "\n) AS nuvrel_filas", values,
+        counted.Run(connection_, "SELECT count(*) FROM (\n" + statement_ + "\n) AS nuvrel_filas", values_,
                     statementForErrors_, TPgResult::TReading::whole);
         const qlonglong rows = PgValue(counted, 0, 0, TPgKind::int64).toLongLong();
         rowCount_ = static_cast<int>(std::min<qlonglong>(rows, INT_MAX));
@@ -98,9 +113,79 @@ void TPgCursor::countInSnapshot(const QByteArray& statement, const std::vector<s
         // running the cursor to its end; a fault of the statement itself shows there again.
     }
     run(step, "ROLLBACK TO SAVEPOINT nuvrel_cuenta");
+    serverNext_ = -1;
+    run(step, "MOVE ABSOLUTE 0 IN " + name_);
     run(step, "MOVE FORWARD ALL IN " + name_);
     rowCount_ = step.RowsAffected();
     serverNext_ = rowCount_;
+}
+
+// On the shared connection, when it is idle, in the snapshot of the cursor's transaction: nothing
+// here waits for the blocks on their way. Empty when it cannot be counted so.
+std::optional<int> TPgCursor::countOnShared() const
+{
+    if (!shared_ || snapshot_.isEmpty() || PQtransactionStatus(shared_) != PQTRANS_IDLE) return std::nullopt;
+    TPgResult step;
+    try {
+        step.Run(shared_, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}, statementForErrors_);
+    } catch (const EDBEngineError&) {
+        return std::nullopt;
+    }
+    try {
+        step.Run(shared_, "SET TRANSACTION SNAPSHOT '" + snapshot_ + "'", {}, statementForErrors_);
+        TPgResult counted;
+        counted.Run(shared_, "SELECT count(*) FROM (\n" + statement_ + "\n) AS nuvrel_filas", values_,
+                    statementForErrors_, TPgResult::TReading::whole);
+        const qlonglong rows = PgValue(counted, 0, 0, TPgKind::int64).toLongLong();
+        step.Run(shared_, "COMMIT", {}, statementForErrors_);
+        return static_cast<int>(std::min<qlonglong>(rows, INT_MAX));
+    } catch (const EDBEngineError&) {
+        try {
+            step.Run(shared_, "ROLLBACK", {}, statementForErrors_);
+        } catch (const EDBEngineError&) {
+        }
+        return std::nullopt;
+    }
+}
+
+int TPgCursor::RowCount()
+{
+    if (counted_) return rowCount_;
+    if (const std::optional<int> rows = countOnShared()) {
+        rowCount_ = *rows;
+        counted_ = true;
+    } else {
+        settleAhead(); // may find the end
+    }
+    if (!counted_ && sent_ >= 0) {
+        // The block on its way is kept; should it fail, the count below fails with it.
+        const int first = sent_;
+        try {
+            std::unique_ptr<TPgResult> rows = receiveSent();
+            TBlock block{first, rows->RowCount(), std::move(rows)};
+            checkBlock(block);
+            keep(std::move(block));
+        } catch (const std::exception&) {
+        }
+    }
+    if (!counted_) {
+        countInSnapshot();
+        counted_ = true;
+    }
+    // One block holds them all: the server's side is not needed any more.
+    if (rowCount_ <= kBlockRows) {
+        settleAhead();
+        endOnServer();
+    }
+    return rowCount_;
+}
+
+bool TPgCursor::HasRow(int row)
+{
+    if (!open_ || row < 0) return false;
+    if (counted_) return row < rowCount_;
+    const TBlock& block = blockOf(row);
+    return row - block.first < block.rows;
 }
 
 bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
@@ -129,11 +214,12 @@ bool TPgCursor::openHeld(PGconn* connection, const QByteArray& statement,
 
 int TPgCursor::readFirstBlock()
 {
-    const std::unique_ptr<TPgResult> first = fetchRows(0);
+    std::unique_ptr<TPgResult> first = fetchRows(0);
     columns_ = first->Columns();
     kinds_ = PgKindsOf(columns_);
-    keep({0, first->RowCount(), PgValues(*first, kinds_)});
-    return first->RowCount();
+    const int rows = first->RowCount();
+    keep({0, rows, std::move(first)});
+    return rows;
 }
 
 void TPgCursor::endOnServer()
@@ -168,6 +254,10 @@ void TPgCursor::Close()
     columns_.clear();
     kinds_.clear();
     rowCount_ = 0;
+    counted_ = true;
+    statement_.clear();
+    values_.clear();
+    snapshot_.clear();
     serverNext_ = 0;
     sent_ = -1;
     open_ = false;
@@ -197,7 +287,7 @@ QByteArray TPgCursor::fetchStatement() const
 // On the reading connection the server makes the next block while this one is converted.
 void TPgCursor::sendNext(int first) const
 {
-    if (!reading_ || first >= rowCount_ || serverNext_ != first || sent_ >= 0) return;
+    if (!reading_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
     if (TPgResult::Send(connection_, fetchStatement(), {})) sent_ = first;
 }
 
@@ -214,22 +304,31 @@ std::unique_ptr<TPgResult> TPgCursor::receiveSent() const
 
 TPgCursor::TBlock TPgCursor::fetchBlock(int first) const
 {
-    const std::unique_ptr<TPgResult> rows = fetchRows(first);
+    std::unique_ptr<TPgResult> rows = fetchRows(first);
     if (rows->Columns().size() != columns_.size())
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
     sendNext(first + kBlockRows);
-    return {first, rows->RowCount(), PgValues(*rows, kinds_)};
+    const int count = rows->RowCount();
+    return {first, count, std::move(rows)};
 }
 
 void TPgCursor::checkBlock(const TBlock& block) const
 {
+    if (!counted_) {
+        // The first short block is where the rows end.
+        if (block.rows < kBlockRows) {
+            rowCount_ = block.first + block.rows;
+            counted_ = true;
+        }
+        return;
+    }
     if (block.rows != std::min(kBlockRows, rowCount_ - block.first))
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
 }
 
 void TPgCursor::fetchAhead(int first) const
 {
-    if (!reading_ || !connection_ || first >= rowCount_ || ahead_.block.valid()) return;
+    if (!reading_ || !connection_ || pastTheEnd(first) || ahead_.block.valid()) return;
     ahead_.first = first;
     ahead_.block = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
 }
@@ -279,12 +378,25 @@ const TPgCursor::TBlock& TPgCursor::blockOf(int row) const
     return blocks_.front();
 }
 
-QVariant TPgCursor::Value(int row, int column) const
+const TPgCursor::TBlock& TPgCursor::checkedBlock(int row, int column) const
 {
-    if (!open_ || row < 0 || row >= rowCount_ || column < 0 || column >= static_cast<int>(columns_.size()))
+    if (!open_ || row < 0 || pastTheEnd(row) || column < 0 || column >= static_cast<int>(columns_.size()))
         throw EDatabaseError(QStringLiteral("Record not found"));
     const TBlock& block = blockOf(row);
-    return block.values[static_cast<size_t>(row - block.first) * columns_.size() + static_cast<size_t>(column)];
+    if (row - block.first >= block.rows) throw EDatabaseError(QStringLiteral("Record not found"));
+    return block;
+}
+
+QVariant TPgCursor::Value(int row, int column) const
+{
+    const TBlock& block = checkedBlock(row, column);
+    return PgValue(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)]);
+}
+
+bool TPgCursor::Text(int row, int column, std::string_view& text, bool& null) const
+{
+    const TBlock& block = checkedBlock(row, column);
+    return PgCellText(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)], text, null);
 }
 
 } // namespace db

@@ -5,9 +5,9 @@
 //
 // Two ways to keep the result on the server:
 // - on a reading connection of its own (TReadingConnection): the cursor lives in a snapshot
-//   transaction that stays open while the result is; the rows are counted in that snapshot and the
-//   server makes them as they are fetched, and while one block is read the next one is already on
-//   its way, its values converted on the fetching thread;
+//   transaction that stays open while the result is; the server makes the rows as they are fetched,
+//   the next block is on its way while one is read, and the rows are counted in that snapshot only
+//   when the count is first asked for (or known once the last block has come);
 // - on the shared connection: a cursor the server holds past its transaction (WITH HOLD), so no
 //   transaction stays open there; the server stores the whole result before the first row.
 
@@ -37,7 +37,7 @@ public:
     TPgCursor& operator=(const TPgCursor&) = delete;
     ~TPgCursor();
 
-    // Declares the cursor, counts its rows and reads its first block, on the reading connection
+    // Declares the cursor and reads its first block, on the reading connection
     // when it is there and free, else on `shared`. False, with nothing run, when the server cannot
     // keep the statement in a cursor (not a query, or FOR UPDATE): the caller then runs it plainly.
     // EDBEngineError for any other failure.
@@ -48,15 +48,26 @@ public:
 
     bool IsOpen() const { return open_; }
     const std::vector<TPgResult::TColumn>& Columns() const { return columns_; }
-    int RowCount() const { return rowCount_; }
+    // In the reading connection's snapshot the rows are counted when first asked for (the server
+    // runs the statement once more for it), or known once the last block has come.
+    int RowCount();
+    bool Counted() const { return counted_; }
+    // Whether there is a row at that position, found by fetching its block when the rows are not
+    // counted.
+    bool HasRow(int row);
     // The value, from its block, fetched when it is not kept.
     QVariant Value(int row, int column) const;
+    // Its text, as PgCellText gives it; valid while the block is kept (until rows of other blocks
+    // are read).
+    bool Text(int row, int column, std::string_view& text, bool& null) const;
 
 private:
+    // The rows as the server's text: a value is converted when it is asked for, so that an
+    // export that writes text never makes one, and a block costs a few allocations.
     struct TBlock {
         int first = 0;
         int rows = 0;
-        std::vector<QVariant> values; // row after row
+        std::unique_ptr<TPgResult> values;
     };
     // A block on its way while another one is read.
     struct TAhead {
@@ -69,7 +80,9 @@ private:
     // Nothing when the reading connection no longer answers.
     std::optional<bool> openInTransaction(TReadingConnection* reading, const QByteArray& statement,
                                           const std::vector<std::optional<QByteArray>>& values);
-    void countInSnapshot(const QByteArray& statement, const std::vector<std::optional<QByteArray>>& values);
+    void countInSnapshot() const;
+    std::optional<int> countOnShared() const;
+    bool pastTheEnd(int first) const { return counted_ && first >= rowCount_; }
     int readFirstBlock(); // its rows
     void run(TPgResult& result, const QByteArray& statement) const;
     std::unique_ptr<TPgResult> fetchRows(int first) const;
@@ -83,6 +96,7 @@ private:
     void settleAhead() const;
     void keep(TBlock block) const;
     const TBlock& blockOf(int row) const;
+    const TBlock& checkedBlock(int row, int column) const;
     void endOnServer();
 
     PGconn* connection_ = nullptr; // while the server holds the cursor
@@ -92,7 +106,13 @@ private:
     bool open_ = false;
     std::vector<TPgResult::TColumn> columns_;
     std::vector<TPgKind> kinds_;
-    int rowCount_ = 0;
+    mutable int rowCount_ = 0;
+    mutable bool counted_ = true;
+    // The statement, for its count, and the snapshot another connection counts it in.
+    PGconn* shared_ = nullptr;
+    QByteArray snapshot_;
+    QByteArray statement_;
+    std::vector<std::optional<QByteArray>> values_;
     // The row the next FETCH starts at.
     mutable int serverNext_ = 0;
     // The first row of a FETCH sent and not yet received, or -1.

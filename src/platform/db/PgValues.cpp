@@ -127,8 +127,9 @@ TPgKind kindOf(unsigned typeOid)
         return TPgKind::int64;
     case pgFloat4:
     case pgFloat8:
-    case pgNumeric:
         return TPgKind::real;
+    case pgNumeric:
+        return TPgKind::numeric;
     case pgDate:
         return TPgKind::date;
     case pgTime:
@@ -181,6 +182,7 @@ QVariant PgValue(const TPgResult& rows, int row, int column, TPgKind kind)
     case TPgKind::int64:
         return QVariant(static_cast<qlonglong>(parsedNumber<qint64>(text)));
     case TPgKind::real:
+    case TPgKind::numeric:
         return parsedReal(text);
     case TPgKind::date:
         return parsedDate(text);
@@ -204,15 +206,50 @@ QVariant PgValue(const TPgResult& rows, int row, int column, TPgKind kind)
     return QVariant();
 }
 
-std::vector<QVariant> PgValues(const TPgResult& rows, const std::vector<TPgKind>& kinds)
+namespace
 {
-    const int columns = static_cast<int>(kinds.size());
-    std::vector<QVariant> values;
-    values.reserve(static_cast<size_t>(rows.RowCount()) * kinds.size());
-    for (int row = 0; row < rows.RowCount(); ++row)
-        for (int column = 0; column < columns; ++column)
-            values.push_back(PgValue(rows, row, column, kinds[static_cast<size_t>(column)]));
-    return values;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "2024-02-29": four-digit years of our era (a BC date ends in " BC", a large year has more digits).
+bool plainDate(std::string_view text)
+{
+    return text.size() >= 10 && text[4] == '-' && text[7] == '-' && isDigit(text[0]) && isDigit(text.back());
+}
+
+} // namespace
+
+bool PgCellText(const TPgResult& rows, int row, int column, TPgKind kind, std::string_view& text, bool& null)
+{
+    null = rows.IsNull(row, column);
+    text = null ? std::string_view() : rows.Text(row, column);
+    if (null) return true;
+    switch (kind) {
+    case TPgKind::trimmed:
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        return true;
+    case TPgKind::text:
+    case TPgKind::boolean:
+    case TPgKind::int32:
+    case TPgKind::int64:
+    case TPgKind::numeric:
+        return true;
+    case TPgKind::date:
+        return text.size() == 10 && plainDate(text);
+    case TPgKind::timestamp:
+        return text.size() >= 19 && text[10] == ' ' && plainDate(text);
+    case TPgKind::time:
+        // A time with a zone ("10:11:12+05") keeps its clock time only once converted.
+        return text.find_first_of("+-") == std::string_view::npos;
+    case TPgKind::real:
+    case TPgKind::timestamptz:
+    case TPgKind::bytea:
+        return false;
+    }
+    return false;
 }
 
 } // namespace db

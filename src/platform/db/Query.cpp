@@ -456,9 +456,9 @@ bool TQuery::openPostgresCursor(TDatabase* database, const QByteArray& statement
     if (!cursor_->Open(PostgresConnection(database->Connection()), &database->reading_, statement, values,
                        parsed().Text()))
         return false;
-    rowsAffected_ = cursor_->RowCount();
+    // Counted when something asks for the count (RowsAffected, recordCount).
+    rowsAffected_ = -1;
     addPostgresFields(cursor_->Columns());
-    rowCount_ = cursor_->RowCount();
     row_ = -1;
     return true;
 }
@@ -477,6 +477,32 @@ QVariant TQuery::postgresValue(int row, int column) const
 {
     if (cursor_ && cursor_->IsOpen()) return cursor_->Value(row, column);
     return PgValue(*pg_, row, column, pgKinds_[static_cast<size_t>(column)]);
+}
+
+int TQuery::recordCount() const
+{
+    if (cursor_ && cursor_->IsOpen()) return cursor_->RowCount();
+    return rowCount_;
+}
+
+bool TQuery::hasRow(int row) const
+{
+    if (cursor_ && cursor_->IsOpen()) return cursor_->HasRow(row);
+    return row < rowCount_;
+}
+
+int TQuery::RowsAffected() const
+{
+    if (cursor_ && cursor_->IsOpen()) return cursor_->RowCount();
+    return rowsAffected_;
+}
+
+bool TQuery::serverText(int row, int column, std::string_view& text, bool& null) const
+{
+    if (cursor_ && cursor_->IsOpen()) return cursor_->Text(row, column, text, null);
+    if (pg_ && pg_->HasRows())
+        return PgCellText(*pg_, row, column, pgKinds_[static_cast<size_t>(column)], text, null);
+    return false;
 }
 
 void TQuery::addResultFields(const QSqlQuery& query)
@@ -502,6 +528,7 @@ void TQuery::closeData()
 {
     if (query_) query_->finish();
     if (pg_) pg_->Clear();
+    if (cursor_ && cursor_->IsOpen() && cursor_->Counted()) rowsAffected_ = cursor_->RowCount();
     if (cursor_) cursor_->Close();
     rowCount_ = 0;
     row_ = -1;

@@ -93,7 +93,7 @@ public:
     bool Prepared() const { return query_ != nullptr; }
     // Runs a statement that returns no rows (the query must be closed).
     void ExecSQL();
-    int RowsAffected() const { return rowsAffected_; }
+    int RowsAffected() const;
 
     // On PostgreSQL, outside a transaction: the rows stay on the server and come a block at a time
     // as they are read, so a long result costs little memory. Inside a transaction every row is
@@ -103,8 +103,10 @@ public:
 protected:
     void openData() override;
     void closeData() override;
-    int recordCount() const override { return rowCount_; }
+    int recordCount() const override;
+    bool hasRow(int row) const override;
     QVariant valueAt(int row, int column) const override;
+    bool serverText(int row, int column, std::string_view& text, bool& null) const override;
 
 private:
     friend class TDatabase;

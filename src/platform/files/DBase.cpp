@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -223,7 +224,7 @@ DbfWriter::DbfWriter(const QString& fileName, const QList<FieldDef>& fields)
         recordLength_ += s.length;
         hasMemo_ = hasMemo_ || s.type == 'M' || s.type == 'B';
         stored.append({names[i], s.kind, s.length, s.decimals});
-        timeColumn_.append(fields[i].kind == Kind::Time);
+        sources_.append(fields[i].kind);
     }
     if (recordLength_ > 65535)
         throw Exception(WriteErrorText(fileName, QStringLiteral("la fila excede los 65535 bytes de dBase")));
@@ -284,98 +285,97 @@ QByteArray DbfWriter::memoHeader() const
     return head;
 }
 
-void DbfWriter::writeRow(const Row& row)
+void DbfWriter::writeRow(const Cells& row)
 {
     record_.fill(' ', recordLength_);
     for (int i = 0; i < columns_.size(); ++i)
-        encode(i, row[i], record_.data() + columns_[i].offset);
+        encode(i, row[static_cast<size_t>(i)], record_.data() + columns_[i].offset);
     writeOrFail(table_, record_);
     ++records_;
 }
 
-namespace
-{
-
-// The text as ANSI bytes at `slot`, one a character; false when it holds more than `length`.
-bool putAnsi(const QString& text, char* slot, int length)
-{
-    if (text.size() > length) return false;
-    for (const QChar c : text) *slot++ = vcl::AnsiByte(c);
-    return true;
-}
-
-} // namespace
-
-void DbfWriter::encode(int column, const QVariant& value, char* slot)
+void DbfWriter::encode(int column, const Cell& value, char* slot)
 {
     const Column& c = columns_[column];
-    if (IsNull(value)) {
+    if (value.null) {
         if (c.type == 'L') slot[0] = '?';
         return;
     }
-    QByteArray bytes;
+    const Kind source = sources_[column];
+    const auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
+    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
     switch (c.type) {
     case 'C': {
-        QString text;
-        if (timeColumn_[column]) {
-            const std::optional<QTime> time = ToTime(value);
-            if (!time) throw Exception(valueError(column, QStringLiteral("Hora no válida")));
-            text = QString::fromLatin1(HoursMinutesSeconds(*time));
-        } else {
-            text = value.toString();
+        if (source == Kind::Time) {
+            const std::optional<Hms> time = CellTime(value.text);
+            if (!time) invalid(QStringLiteral("Hora no válida"));
+            PutHoursMinutesSeconds(slot, *time);
+            return;
         }
-        if (!putAnsi(text, slot, c.length))
-            throw Exception(valueError(
-                column,
-                QStringLiteral("Un texto de %1 caracteres no cabe (C %2)").arg(text.size()).arg(c.length)));
+        // Written in place when it fits; the slot is blank again for the error otherwise.
+        if (value.text.size() > static_cast<size_t>(c.length)) {
+            scratch_.resize(static_cast<qsizetype>(value.text.size()));
+            const AnsiWritten written = Utf8ToAnsi(value.text, scratch_.data());
+            if (written.characters > static_cast<size_t>(c.length))
+                invalid(QStringLiteral("Un texto de %1 caracteres no cabe (C %2)")
+                            .arg(written.characters)
+                            .arg(c.length));
+            std::memcpy(slot, scratch_.constData(), written.characters);
+            if (written.replaced) noteChange(column, Change::replacedCharacters);
+            return;
+        }
+        if (Utf8ToAnsi(value.text, slot).replaced) noteChange(column, Change::replacedCharacters);
         return;
     }
     case 'N':
     case 'F': {
-        const Kind kind = Fields()[column].kind;
-        QString text;
-        if (kind == Kind::SmallInt || kind == Kind::Integer || kind == Kind::LargeInt) {
-            const std::optional<qint64> n = ToInt64(value);
-            if (!n)
-                throw Exception(valueError(
-                    column, QStringLiteral("El valor %1 no es un número entero").arg(value.toString())));
-            text = QString::number(*n);
+        char digits[64];
+        size_t length = 0;
+        if (source == Kind::SmallInt || source == Kind::Integer || source == Kind::LargeInt) {
+            const std::optional<qint64> n = CellInteger(value.text);
+            if (!n) invalid(QStringLiteral("El valor %1 no es un número entero").arg(shown()));
+            length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, *n).ptr - digits);
         } else {
-            const std::optional<QString> decimal = DecimalText(value, c.decimals);
-            const QString what = QStringLiteral("El valor %1 no es un número").arg(value.toString());
-            if (!decimal) throw Exception(valueError(column, what));
-            text = *decimal;
+            length = DecimalDigits(value.text, c.decimals, digits, sizeof digits);
+            if (length == 0) invalid(QStringLiteral("El valor %1 no es un número").arg(shown()));
         }
-        if (text.size() > c.length)
-            throw Exception(valueError(column, QStringLiteral("El número %1 no cabe (%2 %3,%4)")
-                                                   .arg(text, QChar::fromLatin1(c.type))
-                                                   .arg(c.length)
-                                                   .arg(c.decimals)));
+        if (length > static_cast<size_t>(c.length))
+            invalid(QStringLiteral("El número %1 no cabe (%2 %3,%4)")
+                        .arg(QString::fromLatin1(digits, static_cast<qsizetype>(length)), QChar::fromLatin1(c.type))
+                        .arg(c.length)
+                        .arg(c.decimals));
         // Right-aligned in a slot already blank.
-        putAnsi(text, slot + c.length - text.size(), static_cast<int>(text.size()));
+        std::memcpy(slot + c.length - length, digits, length);
         return;
     }
     case 'D': {
-        const std::optional<QDate> date = ToDate(value);
-        if (!date || !FourDigitYear(*date))
-            throw Exception(valueError(column, QStringLiteral("Fecha no válida")));
-        bytes = YearMonthDay(*date);
-        break;
+        const std::optional<Stamp> stamp = CellStamp(value.text);
+        if (!stamp || stamp->date.year < 1 || stamp->date.year > 9999) invalid(QStringLiteral("Fecha no válida"));
+        if (!stamp->time.IsMidnight()) noteChange(column, Change::lostTime);
+        PutYearMonthDay(slot, stamp->date);
+        return;
     }
     case 'L': {
-        const std::optional<bool> flag = ToBool(value);
-        if (!flag) throw Exception(valueError(column, QStringLiteral("Valor lógico no válido")));
-        bytes = *flag ? "T" : "F";
-        break;
+        const std::optional<bool> flag = CellFlag(value.text);
+        if (!flag) invalid(QStringLiteral("Valor lógico no válido"));
+        slot[0] = *flag ? 'T' : 'F';
+        return;
     }
     default: { // 'M', 'B'
-        const QByteArray data = c.type == 'M' ? vcl::ToAnsi(value.toString()) : value.toByteArray();
-        if (data.isEmpty()) return;
-        bytes = storeMemo(data);
-        break;
+        if (value.text.empty()) return;
+        QByteArray bytes;
+        if (c.type == 'M') {
+            bytes.resize(static_cast<qsizetype>(value.text.size()));
+            const AnsiWritten written = Utf8ToAnsi(value.text, bytes.data());
+            bytes.truncate(static_cast<qsizetype>(written.characters));
+            if (written.replaced) noteChange(column, Change::replacedCharacters);
+        } else {
+            bytes = QByteArray(value.text.data(), static_cast<qsizetype>(value.text.size()));
+        }
+        std::memcpy(slot, storeMemo(bytes).constData(), static_cast<size_t>(c.length));
+        return;
     }
     }
-    std::memcpy(slot, bytes.constData(), static_cast<size_t>(c.length));
 }
 
 // A dBase IV memo: signature, length counting the 8 header bytes, the data, then padding to the

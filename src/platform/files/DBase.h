@@ -8,7 +8,8 @@
 //   SmallInt         N 6,0         Integer                 N 11,0        LargeInt   N 20,0
 //   Float            F 20,d        (d = the field's decimals, 4 when none are given)
 //   Number           N w,d         (w = digits + sign + point, at most 20; 20 when not given)
-//   Date             D             DateTime                D (dBase IV has no time of day)
+//   Date             D             DateTime                D (dBase IV has no time of day: a time
+//                                                          is dropped and noted in Changes())
 //   Time             C 8 "hh:mm:ss" Logical                L             Memo M     Blob  B
 // A number or a text that does not fit its column is an error, never a cut value.
 //
@@ -37,16 +38,17 @@ private:
         int offset;
     };
 
-    void writeRow(const Row& row) override;
+    void writeRow(const Cells& row) override;
     void finish() override;
-    void encode(int column, const QVariant& value, char* slot);
+    void encode(int column, const Cell& value, char* slot);
     QByteArray storeMemo(const QByteArray& bytes);
     void writeOrFail(QFile& file, const QByteArray& bytes);
     QByteArray header() const;
     QByteArray memoHeader() const;
 
     QVector<Column> columns_;
-    QVector<bool> timeColumn_; // Time columns kept as text
+    QVector<Kind> sources_; // the kinds the caller gave (a Time is kept as text)
+    QByteArray scratch_;
     int recordLength_ = 1;
     bool hasMemo_ = false;
     quint32 records_ = 0;

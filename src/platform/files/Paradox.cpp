@@ -31,7 +31,6 @@ constexpr int memoLeader = 64;    // bytes of a memo kept in the table itself
 constexpr int mbBlockSize = 4096; // the .MB file grows in blocks of this size
 constexpr int blockHead = 6;      // a data block's next and previous block and the size it uses
 constexpr int maxBlocks = 65535;  // block numbers are 16-bit
-constexpr qint64 exactDoubleLimit = qint64(1) << 53;
 constexpr qint64 msPerDay = 86400000;
 const QDate firstDay(1, 1, 1); // Paradox has no dates before year 1
 
@@ -157,15 +156,6 @@ void collectError(pxdoc_t*, int type, const char* message, void* data)
 
 // The ANSI bytes of a text into a zeroed field, up to a NUL as pxlib's PX_put_data_alpha copies
 // them; without the copy that ToAnsi makes, which shows on tables of a million rows.
-void putAnsi(const QString& text, char* slot)
-{
-    for (const QChar c : text) {
-        const char byte = vcl::AnsiByte(c);
-        if (byte == '\0') return;
-        *slot++ = byte;
-    }
-}
-
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -333,11 +323,11 @@ void ParadoxWriter::failWriting(const QString& what)
 
 // Each record goes straight into the block being filled, whose free slots are all zeros, the null
 // of every field. A value that fails leaves the writer spent, so a half-filled slot is never kept.
-void ParadoxWriter::writeRow(const Row& row)
+void ParadoxWriter::writeRow(const Cells& row)
 {
     char* record = nextSlot();
     for (int i = 0; i < columns_.size(); ++i)
-        encode(i, row[i], record + columns_[i].offset);
+        encode(i, row[static_cast<size_t>(i)], record + columns_[i].offset);
     ++blockRecords_;
     ++records_;
 }
@@ -383,80 +373,86 @@ void ParadoxWriter::writeHeader()
         failWriting(QStringLiteral("no se pudo escribir la cabecera"));
 }
 
-void ParadoxWriter::encode(int column, const QVariant& value, char* slot)
+// The text as ANSI bytes in `scratch_`; its characters.
+size_t ParadoxWriter::ansiText(int column, std::string_view text)
 {
-    if (IsNull(value)) return; // all zero bytes: the null of every Paradox type
+    scratch_.resize(static_cast<qsizetype>(text.size()));
+    const AnsiWritten written = Utf8ToAnsi(text, scratch_.data());
+    if (written.replaced) noteChange(column, Change::replacedCharacters);
+    return written.characters;
+}
+
+void ParadoxWriter::encode(int column, const Cell& value, char* slot)
+{
+    if (value.null) return; // all zero bytes: the null of every Paradox type
     const Column& c = columns_[column];
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
+    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
     switch (c.type) {
     case pxfAlpha: {
-        const QString text = value.toString();
-        if (text.size() > c.length)
-            invalid(
-                QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(text.size()).arg(c.length));
-        putAnsi(text, slot);
+        const size_t characters = ansiText(column, value.text);
+        if (characters > static_cast<size_t>(c.length))
+            invalid(QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(characters).arg(c.length));
+        // A NUL ends an alpha field.
+        const size_t kept = std::find(scratch_.constData(), scratch_.constData() + characters, '\0') - scratch_.constData();
+        std::memcpy(slot, scratch_.constData(), kept);
         return;
     }
     case pxfShort: {
-        const std::optional<qint64> n = ToInt64(value);
+        const std::optional<qint64> n = CellInteger(value.text);
         if (!n || *n < -32767 || *n > 32767)
-            invalid(QStringLiteral("El valor %1 no cabe en un entero corto").arg(value.toString()));
+            invalid(QStringLiteral("El valor %1 no cabe en un entero corto").arg(shown()));
         PX_put_data_short(doc_, slot, 2, static_cast<short>(*n));
         return;
     }
     case pxfLong: {
-        const std::optional<qint64> n = ToInt64(value);
+        const std::optional<qint64> n = CellInteger(value.text);
         if (!n || *n < -2147483647 || *n > 2147483647)
-            invalid(QStringLiteral("El valor %1 no cabe en un entero largo").arg(value.toString()));
+            invalid(QStringLiteral("El valor %1 no cabe en un entero largo").arg(shown()));
         PX_put_data_long(doc_, slot, 4, static_cast<int>(*n));
         return;
     }
     case pxfNumber: {
-        double d = 0;
-        if (c.source == Kind::LargeInt) {
-            const std::optional<qint64> n = ToInt64(value);
-            if (!n || *n > exactDoubleLimit || *n < -exactDoubleLimit)
-                invalid(QStringLiteral("El entero %1 no cabe exacto en un número Paradox")
-                            .arg(value.toString()));
-            d = static_cast<double>(*n);
-        } else {
-            const std::optional<double> n = ToDouble(value);
-            if (!n) invalid(QStringLiteral("El valor %1 no es un número").arg(value.toString()));
-            d = *n;
-        }
-        PX_put_data_double(doc_, slot, 8, d);
+        // The format holds a double: the nearest one, and a note when digits may be gone.
+        const std::optional<double> n = CellDouble(value.text);
+        if (!n) invalid(QStringLiteral("El valor %1 no es un número").arg(shown()));
+        if (SignificantDigits(value.text) > kDoubleDigits) noteChange(column, Change::nearestDouble);
+        PX_put_data_double(doc_, slot, 8, *n);
         return;
     }
     case pxfDate: {
-        const std::optional<QDate> date = ToDate(value);
-        if (!date || *date < firstDay) invalid(QStringLiteral("Fecha no válida"));
-        PX_put_data_long(doc_, slot, 4, static_cast<int>(ParadoxDay(*date)));
+        const std::optional<Ymd> date = CellDate(value.text);
+        if (!date || DateOf(*date) < firstDay) invalid(QStringLiteral("Fecha no válida"));
+        PX_put_data_long(doc_, slot, 4, static_cast<int>(ParadoxDay(DateOf(*date))));
         return;
     }
     case pxfTime: {
-        const std::optional<QTime> time = ToTime(value);
+        const std::optional<Hms> time = CellTime(value.text);
         if (!time) invalid(QStringLiteral("Hora no válida"));
-        PX_put_data_long(doc_, slot, 4, time->msecsSinceStartOfDay());
+        PX_put_data_long(doc_, slot, 4, MillisecondsOf(*time));
         return;
     }
     case pxfTimestamp: {
-        const std::optional<QDateTime> stamp = ToDateTime(value);
-        if (!stamp || stamp->date() < firstDay) invalid(QStringLiteral("Fecha y hora no válidas"));
-        const double ms =
-            static_cast<double>(ParadoxDay(stamp->date()) * msPerDay + stamp->time().msecsSinceStartOfDay());
+        const std::optional<Stamp> stamp = CellStamp(value.text);
+        if (!stamp || DateOf(stamp->date) < firstDay) invalid(QStringLiteral("Fecha y hora no válidas"));
+        const double ms = static_cast<double>(ParadoxDay(DateOf(stamp->date)) * msPerDay + MillisecondsOf(stamp->time));
         PX_put_data_double(doc_, slot, 8, ms);
         return;
     }
     case pxfLogical: {
-        const std::optional<bool> flag = ToBool(value);
+        const std::optional<bool> flag = CellFlag(value.text);
         if (!flag) invalid(QStringLiteral("Valor lógico no válido"));
         PX_put_data_byte(doc_, slot, 1, *flag ? 1 : 0);
         return;
     }
     default: { // memo and blob
-        QByteArray data = c.type == pxfMemoBLOb ? vcl::ToAnsi(value.toString()) : value.toByteArray();
-        if (data.isEmpty()) return;
-        if (PX_put_data_blob(doc_, slot, c.length, data.data(), static_cast<int>(data.size())) < 0)
+        if (value.text.empty()) return;
+        if (c.type == pxfMemoBLOb) {
+            scratch_.truncate(static_cast<qsizetype>(ansiText(column, value.text)));
+        } else {
+            scratch_ = QByteArray(value.text.data(), static_cast<qsizetype>(value.text.size()));
+        }
+        if (PX_put_data_blob(doc_, slot, c.length, scratch_.data(), static_cast<int>(scratch_.size())) < 0)
             failWriting(QStringLiteral("no se pudo escribir un memo"));
         return;
     }

@@ -5,7 +5,8 @@
 // characters. Column types by kind:
 //   String (1..255)  A size       String (0 or over 255)  M (memo)
 //   SmallInt         S            Integer                 I (long)
-//   LargeInt, Float, Number       N (number, a double; a LargeInt beyond 2^53 is refused)
+//   LargeInt, Float, Number       N (number, a double: the nearest one, and a value of more than
+//                                 15 significant digits noted in Changes())
 //   Date  D          Time  T      DateTime  @ (timestamp)  Logical  L
 //   Memo  M          Blob  B      (memos keep their first 64 bytes in the table, the rest in the .MB)
 //
@@ -47,9 +48,10 @@ private:
         Kind source;
     };
 
-    void writeRow(const Row& row) override;
+    void writeRow(const Cells& row) override;
     void finish() override;
-    void encode(int column, const QVariant& value, char* slot);
+    void encode(int column, const Cell& value, char* slot);
+    size_t ansiText(int column, std::string_view text);
     char* nextSlot();
     void writeBlock(int next);
     void writeHeader();
@@ -66,6 +68,7 @@ private:
     QString memoPath_;
     // The data block being filled: its six-byte head, then the records back to back.
     QByteArray block_;
+    QByteArray scratch_; // a text as ANSI bytes
     int recordSize_ = 0;
     int recordsPerBlock_ = 0;
     int blockRecords_ = 0;

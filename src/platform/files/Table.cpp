@@ -52,21 +52,37 @@ void TableWriter::checkUsable() const
         throw Exception(WriteErrorText(fileName_, QStringLiteral("la escritura ya terminó o falló")));
 }
 
-void TableWriter::Append(const Row& row)
+template <typename Values> void TableWriter::append(const Values& row, const std::function<void()>& write)
 {
     checkUsable();
     try {
-        if (row.size() != fields_.size())
+        if (static_cast<qsizetype>(row.size()) != fields_.size())
             throw Exception(
                 WriteErrorText(fileName_, QStringLiteral("la fila tiene %1 valores y la tabla %2 columnas")
-                                              .arg(row.size())
+                                              .arg(static_cast<qsizetype>(row.size()))
                                               .arg(fields_.size())));
-        writeRow(row);
+        write();
     } catch (...) {
         spent_ = true;
         pending_.Discard();
         throw;
     }
+}
+
+void TableWriter::Append(const Row& row)
+{
+    append(row, [&] {
+        cells_.resize(static_cast<size_t>(row.size()));
+        buffers_.resize(static_cast<size_t>(row.size()));
+        for (qsizetype i = 0; i < row.size(); ++i)
+            cells_[static_cast<size_t>(i)] = CellOf(row[i], buffers_[static_cast<size_t>(i)]);
+        writeRow(cells_);
+    });
+}
+
+void TableWriter::AppendCells(const Cells& row)
+{
+    append(row, [&] { writeRow(row); });
 }
 
 void TableWriter::Commit()

@@ -3,12 +3,15 @@
 // with its schema file. The database layer's batch move and its local tables work through these
 // writers and readers; this layer knows nothing of data sets.
 
+#include "platform/files/Cells.h"
+#include "platform/files/Changes.h"
 #include "platform/files/PendingFiles.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace files
@@ -64,16 +67,24 @@ public:
 
     // Raises Exception for a value the column cannot hold; the writer is then spent.
     void Append(const Row& row);
+    // The same with the values as text (Cells.h), as a PostgreSQL result holds them.
+    void AppendCells(const Cells& row);
     void Commit();
+
+    // The values the file could not hold as they were, and the notice that tells the user of them
+    // (empty when there were none).
+    const ValueChanges& Changes() const { return changes_; }
+    QString ChangesNotice() const { return changes_.Notice(fileName_, requestedNames_); }
 
 protected:
     TableWriter(QString fileName, QStringList companionExtensions);
 
-    virtual void writeRow(const Row& row) = 0;
+    virtual void writeRow(const Cells& row) = 0;
     // Completes and closes every temporary file.
     virtual void finish() = 0;
 
     PendingFiles& pending() { return pending_; }
+    void noteChange(int column, Change change) { changes_.Note(column, change); }
     // The stored columns, and the names the caller gave them (for messages).
     void setFields(QList<FieldDef> stored, const QList<FieldDef>& requested);
     // Error text about a value of field `column`, naming the field as the caller did and the file.
@@ -81,11 +92,15 @@ protected:
 
 private:
     void checkUsable() const;
+    template <typename Values> void append(const Values& row, const std::function<void()>& write);
 
     QString fileName_;
     QList<FieldDef> fields_;
     QStringList requestedNames_;
     PendingFiles pending_;
+    ValueChanges changes_;
+    Cells cells_;                    // a Row as text
+    std::vector<QByteArray> buffers_; // the texts of cells_
     bool spent_ = false;
 };
 

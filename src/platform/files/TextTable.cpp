@@ -130,53 +130,88 @@ TextTableWriter::TextTableWriter(const QString& fileName, const QList<FieldDef>&
     schemaFile_ = pending().Add(CompanionFile(fileName, QStringLiteral("SCH")));
 }
 
-void TextTableWriter::writeRow(const Row& row)
+void TextTableWriter::writeRow(const Cells& row)
 {
     record_.truncate(0); // keeps its room for the next row
     for (int i = 0; i < columns_.size(); ++i) {
         if (i > 0) record_ += ',';
-        encode(i, row[i], record_);
+        encode(i, row[static_cast<size_t>(i)], record_);
     }
     record_ += "\r\n";
     if (data_.write(record_) != record_.size())
         throw Exception(WriteErrorText(FileName(), data_.errorString()));
 }
 
-void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line)
+namespace
 {
-    if (IsNull(value)) return;
+
+void appendMonthDayYear(QByteArray& line, const Ymd& date)
+{
+    char text[10];
+    PutMonthDayYear(text, date);
+    line.append(text, sizeof text);
+}
+
+void appendHoursMinutesSeconds(QByteArray& line, const Hms& time)
+{
+    char text[8];
+    PutHoursMinutesSeconds(text, time);
+    line.append(text, sizeof text);
+}
+
+bool fourDigits(const Ymd& date)
+{
+    return date.year >= 1 && date.year <= 9999;
+}
+
+} // namespace
+
+void TextTableWriter::encode(int column, const Cell& value, QByteArray& line)
+{
+    if (value.null) return;
     Column& c = columns_[column];
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
+    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
     switch (c.source) {
     case Kind::String:
     case Kind::Memo: {
-        // One ANSI byte a character; quotes inside are doubled.
-        const QString text = value.toString();
-        if (c.growing)
-            c.width = std::max(c.width, static_cast<int>(text.size()));
-        else if (text.size() > c.width)
-            invalid(
-                QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(text.size()).arg(c.width));
-        // Room for every character doubled and the two quotes, cut to what was written.
-        const qsizetype start = line.size();
-        line.resize(start + 2 * text.size() + 2);
-        char* out = line.data() + start;
-        *out++ = '"';
-        for (const QChar ch : text) {
-            *out = vcl::AnsiByte(ch);
-            if (*out++ == '"') *out++ = '"';
-        }
-        *out++ = '"';
-        line.truncate(out - line.constData());
+            // One ANSI byte a character, between quotes; quotes inside are doubled.
+            const qsizetype start = line.size();
+            line.resize(start + 2 * static_cast<qsizetype>(value.text.size()) + 2);
+            char* out = line.data() + start;
+            *out++ = '"';
+            const AnsiWritten written = Utf8ToAnsi(value.text, out);
+            const auto characters = static_cast<int>(written.characters);
+            if (c.growing)
+                c.width = std::max(c.width, characters);
+            else if (characters > c.width)
+                invalid(QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(characters).arg(c.width));
+            if (written.replaced) noteChange(column, Change::replacedCharacters);
+            // Doubled from the end, so that each byte moves once.
+            const qsizetype quotes = std::count(out, out + written.characters, '"');
+            char* from = out + written.characters;
+            char* to = from + quotes;
+            to[0] = '"';
+            while (from != to) {
+                *--to = *--from;
+                if (*from == '"') *--to = '"';
+            }
+            line.truncate(out + static_cast<qsizetype>(written.characters) + quotes + 1 - line.constData());
+            return;
+    }
+    case Kind::Time: {
+        const std::optional<Hms> time = CellTime(value.text);
+        if (!time) invalid(QStringLiteral("Hora no válida"));
+        appendHoursMinutesSeconds(line, *time);
         return;
     }
     case Kind::SmallInt:
     case Kind::Integer:
     case Kind::LargeInt: {
-        const std::optional<qint64> n = ToInt64(value);
+        const std::optional<qint64> n = CellInteger(value.text);
         const qint64 limit = c.source == Kind::SmallInt ? 32767 : (c.source == Kind::Integer ? 2147483647 : -1);
         if (!n || (limit > 0 && (*n > limit || *n < -limit)))
-            invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(value.toString(), c.type));
+            invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(shown(), c.type));
         char digits[24];
         const auto written = std::to_chars(digits, digits + sizeof digits, *n);
         line.append(digits, written.ptr - digits);
@@ -184,37 +219,33 @@ void TextTableWriter::encode(int column, const QVariant& value, QByteArray& line
     }
     case Kind::Float:
     case Kind::Number: {
-        const std::optional<QString> text = DecimalText(value, c.decimals);
-        if (!text) invalid(QStringLiteral("El valor %1 no es un número").arg(value.toString()));
-        if (text->size() > c.width)
+        char digits[64];
+        const size_t length = DecimalDigits(value.text, c.decimals, digits, sizeof digits);
+        if (length == 0) invalid(QStringLiteral("El valor %1 no es un número").arg(shown()));
+        if (static_cast<int>(length) > c.width)
             invalid(QStringLiteral("El número %1 no cabe (%2 %3,%4)")
-                        .arg(*text, c.type)
+                        .arg(QString::fromLatin1(digits, static_cast<qsizetype>(length)), c.type)
                         .arg(c.width)
                         .arg(c.decimals));
-        line += text->toLatin1();
+        line.append(digits, static_cast<qsizetype>(length));
         return;
     }
     case Kind::Date: {
-        const std::optional<QDate> date = ToDate(value);
-        if (!date || !FourDigitYear(*date)) invalid(QStringLiteral("Fecha no válida"));
-        line += MonthDayYear(*date);
-        return;
-    }
-    case Kind::Time: {
-        const std::optional<QTime> time = ToTime(value);
-        if (!time) invalid(QStringLiteral("Hora no válida"));
-        line += HoursMinutesSeconds(*time);
+        const std::optional<Ymd> date = CellDate(value.text);
+        if (!date || !fourDigits(*date)) invalid(QStringLiteral("Fecha no válida"));
+        appendMonthDayYear(line, *date);
         return;
     }
     case Kind::DateTime: {
-        const std::optional<QDateTime> stamp = ToDateTime(value);
-        if (!stamp || !FourDigitYear(stamp->date()))
-            invalid(QStringLiteral("Fecha y hora no válidas"));
-        line += MonthDayYear(stamp->date()) + ' ' + HoursMinutesSeconds(stamp->time());
+        const std::optional<Stamp> stamp = CellStamp(value.text);
+        if (!stamp || !fourDigits(stamp->date)) invalid(QStringLiteral("Fecha y hora no válidas"));
+        appendMonthDayYear(line, stamp->date);
+        line += ' ';
+        appendHoursMinutesSeconds(line, stamp->time);
         return;
     }
     case Kind::Logical: {
-        const std::optional<bool> flag = ToBool(value);
+        const std::optional<bool> flag = CellFlag(value.text);
         if (!flag) invalid(QStringLiteral("Valor lógico no válido"));
         line += *flag ? 'T' : 'F';
         return;

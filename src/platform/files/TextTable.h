@@ -37,10 +37,10 @@ private:
         bool growing; // the width follows the longest value
     };
 
-    void writeRow(const Row& row) override;
+    void writeRow(const Cells& row) override;
     void finish() override;
     // Appends the value as the file writes it.
-    void encode(int column, const QVariant& value, QByteArray& line);
+    void encode(int column, const Cell& value, QByteArray& line);
     QByteArray schema() const;
 
     QVector<Column> columns_;

@@ -15,29 +15,7 @@
 namespace files
 {
 
-// Invalid variants, variants that hold a null value, and invalid dates and times.
-bool IsNull(const QVariant& value);
-
-std::optional<qint64> ToInt64(const QVariant& value);
-std::optional<double> ToDouble(const QVariant& value);
 std::optional<bool> ToBool(const QVariant& value);
-std::optional<QDate> ToDate(const QVariant& value);
-std::optional<QTime> ToTime(const QVariant& value);
-std::optional<QDateTime> ToDateTime(const QVariant& value);
-
-// The value as a plain decimal with exactly `decimals` digits after a point (none when 0), rounded
-// half away from zero. Integers and decimal texts are converted exactly, without passing through a
-// binary double. Empty when the value is not a finite number.
-std::optional<QString> DecimalText(const QVariant& value, int decimals);
-
-// Whether the date's year has four digits (1 to 9999), as the fixed forms below write it.
-bool FourDigitYear(const QDate& date);
-
-// Dates and times in fixed digit forms, without the locale and calendar machinery (which costs
-// more than the rest of a row): "MM/dd/yyyy", "yyyyMMdd", "hh:mm:ss".
-QByteArray MonthDayYear(const QDate& date);
-QByteArray YearMonthDay(const QDate& date);
-QByteArray HoursMinutesSeconds(const QTime& time);
 
 // Text of the given code page: 1252 (and any page this layer does not know) through the program's
 // ANSI converter, others (437, 850, ...) through iconv.

@@ -1,6 +1,8 @@
 #include "platform/suite/ExcelExport.h"
 
 #include "platform/db/DataSet.h"
+#include "platform/files/Cells.h"
+#include "platform/files/Changes.h"
 #include "platform/files/PendingFiles.h"
 #include "platform/vcl/Exception.h"
 
@@ -137,6 +139,7 @@ bool isPlainColor(TColor color)
 QByteArray cellText(const QString& text)
 {
     if (text.size() <= kCellTextMax) return text.toUtf8();
+    // Cut between characters, never inside a pair.
     qsizetype length = kCellTextMax;
     if (text.at(length - 1).isHighSurrogate()) --length;
     return text.left(length).toUtf8();
@@ -316,15 +319,19 @@ public:
 
     void Write(const db::TDataSet& dataSet)
     {
-        const int count = dataSet.RecordCount();
         const int perSheet = std::clamp(exporter_.RowsPerSheet, 1, LXW_ROW_MAX - 1);
         startSheet();
-        for (int row = 0; row < count; ++row) {
+        for (int row = 0; dataSet.HasRow(row); ++row) {
             if (row > 0 && row % perSheet == 0) startSheet();
             const auto sheetRow = static_cast<lxw_row_t>(row % perSheet + 1);
-            for (size_t column = 0; column < fields_.size(); ++column)
-                writeCell(sheetRow, static_cast<lxw_col_t>(column), *fields_[column],
-                          dataSet.ValueAt(row, fields_[column]->Index()));
+            for (size_t column = 0; column < fields_.size(); ++column) {
+                column_ = static_cast<int>(column);
+                const db::TField& field = *fields_[column];
+                if (field.DataType() == db::TFieldType::ftBCD)
+                    checkWrite(writeDecimal(sheetRow, static_cast<lxw_col_t>(column), field, dataSet, row), path_);
+                else
+                    writeCell(sheetRow, static_cast<lxw_col_t>(column), field, dataSet.ValueAt(row, field.Index()));
+            }
         }
     }
 
@@ -341,6 +348,8 @@ public:
     }
     WorkbookWriter(const WorkbookWriter&) = delete;
     WorkbookWriter& operator=(const WorkbookWriter&) = delete;
+
+    const files::ValueChanges& Changes() const { return changes_; }
 
     // Assembles the file. libxlsxwriter frees the workbook whatever the outcome.
     //
@@ -486,8 +495,6 @@ private:
             return writeInteger(row, column, value);
         case TFieldType::ftFloat:
             return writeNumber(row, column, value, nullptr);
-        case TFieldType::ftBCD:
-            return writeNumber(row, column, value, decimalFormat(field.Precision()));
         case TFieldType::ftBoolean:
             if (value.typeId() != QMetaType::Bool) return writeText(row, column, value.toString());
             return worksheet_write_boolean(sheet_, row, column, value.toBool(), nullptr);
@@ -507,6 +514,7 @@ private:
     lxw_error writeText(lxw_row_t row, lxw_col_t column, const QString& text)
     {
         if (text.isEmpty()) return LXW_NO_ERROR;
+        if (text.size() > kCellTextMax) changes_.Note(column_, files::Change::cutText);
         const QByteArray bytes = cellText(text);
         return worksheet_write_string(sheet_, row, column, bytes.constData(), nullptr);
     }
@@ -528,6 +536,28 @@ private:
         // Not a number, or NaN and infinities, which a workbook cannot hold as numbers.
         if (!ok || !std::isfinite(number)) return writeText(row, column, value.toString());
         return worksheet_write_number(sheet_, row, column, number, format);
+    }
+
+    // A decimal from the server's digits to the nearest double, the one number a cell holds; more
+    // digits than a double keeps are noted.
+    lxw_error writeDecimal(lxw_row_t row, lxw_col_t column, const db::TField& field, const db::TDataSet& dataSet,
+                           int record)
+    {
+        std::string_view text;
+        bool null = true;
+        QByteArray converted;
+        if (!dataSet.ServerText(record, field.Index(), text, null)) {
+            const QVariant value = dataSet.ValueAt(record, field.Index());
+            if (value.typeId() != QMetaType::QString) return writeNumber(row, column, value, decimalFormat(field.Precision()));
+            converted = value.toString().toUtf8();
+            text = std::string_view(converted.constData(), static_cast<size_t>(converted.size()));
+            null = converted.isEmpty();
+        }
+        if (null) return LXW_NO_ERROR;
+        const std::optional<double> number = files::CellDouble(text);
+        if (!number) return writeText(row, column, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (files::SignificantDigits(text) > files::kDoubleDigits) changes_.Note(column_, files::Change::nearestDouble);
+        return worksheet_write_number(sheet_, row, column, *number, decimalFormat(field.Precision()));
     }
 
     lxw_error writeDate(lxw_row_t row, lxw_col_t column, db::TFieldType type, const QVariant& value)
@@ -570,6 +600,8 @@ private:
     lxw_format* dateTime_ = nullptr;
     lxw_format* time_ = nullptr;
     std::map<int, lxw_format*> decimals_;
+    files::ValueChanges changes_;
+    int column_ = 0; // of the cell being written
 };
 
 std::vector<const db::TField*> exportedFields(const db::TDataSet& dataSet, const QStringList& names)
@@ -630,6 +662,7 @@ void TvxExcelExport::ExportDataset()
     if (!dataSet_ || !dataSet_->Active())
         throw Exception(QStringLiteral("No hay un conjunto de datos abierto para exportar a Excel."));
     const std::vector<const db::TField*> fields = exportedFields(*dataSet_, ExportFields);
+    changesNotice_.clear();
 
     // A file made here for the workbook goes again if the export fails; a caller's file stays as it was.
     FileGuard freshTarget(FileName.isEmpty() ? createFreshTarget() : QString());
@@ -639,6 +672,10 @@ void TvxExcelExport::ExportDataset()
     WorkbookWriter writer(*this, fields, part.Path());
     writer.Write(*dataSet_);
     writer.Close();
+    QStringList names;
+    for (const db::TField* field : fields)
+        names << field->FieldName();
+    changesNotice_ = writer.Changes().Notice(QString(), names, kCellTextMax);
     takePermissions(part.Path(), target);
     replaceFile(part.Path(), target);
     part.Keep();

@@ -80,6 +80,9 @@ public:
     void ExportDataset();
     // The workbook the last ExportDataset wrote; empty before.
     const QString& ExportedFile() const { return exportedFile_; }
+    // What the last ExportDataset had to change in values a cell cannot hold (a text cut to 32,767
+    // characters, a decimal of more digits than a double keeps); empty when nothing was changed.
+    const QString& ChangesNotice() const { return changesNotice_; }
     // Lets the data set go; the exporter holds none afterwards.
     void Disconnect() { dataSet_ = nullptr; }
 
@@ -94,6 +97,7 @@ public:
 private:
     db::TDataSet* dataSet_ = nullptr;
     QString exportedFile_;
+    QString changesNotice_;
 };
 
 } // namespace suite

@@ -10,6 +10,8 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 using files::TableFormat;
@@ -308,6 +310,38 @@ TEST_P(RowsThatFail, HalfWayLeaveNoTableAndTheOldOneAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RowsThatFail, tableFormats, formatName);
+
+// A copy reads the rows to their end without their count: the server runs the statement once, and
+// the count is made only when something asks for it (here afterwards, once more).
+TEST_F(BatchMoveTest, ACopyRunsTheStatementOnceWithoutTheCount)
+{
+    const QString sequence = QStringLiteral("nuvrel_una_vez_%1").arg(QCoreApplication::applicationPid());
+    const auto run = [&](const QString& sql) {
+        db::TQuery step;
+        step.SetDatabase(&database_);
+        step.SQL() = QStringList{sql};
+        step.ExecSQL();
+    };
+    run("create sequence " + sequence);
+    database_.OwnReadingConnection = true;
+    query_.FetchOnDemand = true;
+    open("select n, nextval('" + sequence + "') as vez from generate_series(1, 10000) n");
+    db::TBatchMove move;
+    move.SetSource(&query_);
+    move.DestinationType = TableFormat::Text;
+    move.DestinationName = dir_.filePath("una_vez.txt");
+    move.Execute();
+    EXPECT_EQ(move.MovedCount(), 10000);
+    db::TQuery last;
+    last.SetDatabase(&database_);
+    last.SQL() = QStringList{"select last_value from " + sequence};
+    last.Open();
+    EXPECT_EQ(last.Fields(0)->AsInteger(), 10000); // made once, not counted first
+    last.Close();
+    EXPECT_EQ(query_.RecordCount(), 10000); // in the same snapshot
+    query_.Close();
+    run("drop sequence " + sequence);
+}
 
 } // namespace
 } // namespace files::testing

@@ -277,13 +277,24 @@ TEST_F(ParadoxTest, TablesOfManyBlocksReadBackInOrderByPxlib)
     }
 }
 
-TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsRefused)
+// A Paradox number is a double: an integer it cannot hold exactly becomes the nearest one, and the
+// writer says so for every value of more digits than a double keeps.
+TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsTheNearestDoubleAndNoted)
 {
-    auto writer = CreateTable(TableFormat::Paradox, path("grande.db"), {{"N", Kind::LargeInt}});
-    writer->Append({qlonglong(1) << 53});
-    const QString message = FailureOf([&] { writer->Append({(qlonglong(1) << 53) + 1}); });
-    EXPECT_TRUE(message.contains(QStringLiteral("no cabe exacto"))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("grande.db"))) << message.toStdString();
+    const QString file = path("grande.db");
+    auto writer = CreateTable(TableFormat::Paradox, file, {{"N", Kind::LargeInt}});
+    writer->Append({qlonglong(1) << 53});             // 16 digits, exact
+    writer->Append({(qlonglong(1) << 53) + 1});       // 9007199254740993: no double holds it
+    writer->Append({qlonglong(123456789012345)});     // 15 digits
+    writer->Commit();
+    EXPECT_EQ(writer->Changes().Count(0, Change::nearestDouble), 2);
+    EXPECT_TRUE(writer->ChangesNotice().contains(QStringLiteral("Campo N: 2 valores de más de 15 cifras")))
+        << writer->ChangesNotice().toStdString();
+    const auto reader = OpenTable(TableFormat::Paradox, file);
+    Row row;
+    QList<double> values;
+    while (reader->Next(row)) values << row[0].toDouble();
+    EXPECT_EQ(values, (QList<double>{9007199254740992.0, 9007199254740992.0, 123456789012345.0}));
 }
 
 struct ParadoxDamage {
