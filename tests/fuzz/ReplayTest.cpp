@@ -1,6 +1,6 @@
 // Every reader over its seed corpus (files the program itself writes, so each must read whole) and
-// over every input the fuzzer once broke it with (each must now come back, refused or read, with
-// a message for a refusal), so that a mended reader stays mended.
+// over every input the fuzzer once broke it with (each must now come back as its table below says),
+// so that a mended reader stays mended.
 
 #include "Targets.h"
 
@@ -30,6 +30,19 @@ QByteArray contents(const QFileInfo& info)
     return file.readAll();
 }
 
+// What each saved input must now give: read whole, or refused with a message holding the fragment.
+struct SavedInput {
+    const char* target;
+    const char* file;
+    bool read;
+    const char* refusal;
+};
+
+const SavedInput savedInputs[] = {
+    {"layout", "tipo-de-banda-fuera-de-int.QR2", false, "Error en archivo de reporte!"},
+    {"layout", "color-fuera-de-int.QR2", false, "Error en archivo de reporte!"},
+};
+
 class ReplayTest : public ::testing::TestWithParam<fuzz::Target>
 {
 };
@@ -44,11 +57,29 @@ TEST_P(ReplayTest, EverySeedReadsWhole)
     }
 }
 
-TEST_P(ReplayTest, EverySavedCrashInputComesBackClean)
+TEST_P(ReplayTest, EverySavedCrashInputGivesItsOutcome)
 {
     for (const QFileInfo& input : inputs("crashes", GetParam().name)) {
+        const std::string file = input.fileName().toStdString();
+        const SavedInput* expected = nullptr;
+        for (const SavedInput& saved : savedInputs)
+            if (GetParam().name == std::string(saved.target) && file == saved.file) expected = &saved;
+        ASSERT_NE(expected, nullptr) << file << " has no outcome in the table";
         const fuzz::Outcome outcome = GetParam().entry(contents(input));
-        EXPECT_TRUE(outcome.read || !outcome.refusal.isEmpty()) << input.fileName().toStdString();
+        EXPECT_EQ(outcome.read, expected->read) << file << ": " << outcome.refusal.toStdString();
+        if (!expected->read) {
+            EXPECT_TRUE(outcome.refusal.contains(QString::fromUtf8(expected->refusal)))
+                << file << ": " << outcome.refusal.toStdString();
+        }
+    }
+}
+
+TEST(SavedInputs, EveryOneOfTheTableIsKept)
+{
+    for (const SavedInput& saved : savedInputs) {
+        const QString path = QStringLiteral(NUVREL_SOURCE_DIR "/tests/fuzz/crashes/%1/%2")
+                                 .arg(QLatin1String(saved.target), QLatin1String(saved.file));
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     }
 }
 

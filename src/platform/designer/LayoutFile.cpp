@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace qrd
@@ -292,7 +294,8 @@ double num(const QJsonObject& json, const char* key)
 int integer(const QJsonObject& json, const char* key, int low, int high)
 {
     const double value = num(json, key);
-    if (value != double(int(value)) || value < low || value > high)
+    // The range first: a number beyond int has no int to compare with.
+    if (!(value >= low && value <= high) || value != std::trunc(value))
         bad(QStringLiteral("\"%1\" out of range").arg(QLatin1String(key)));
     return int(value);
 }
@@ -314,7 +317,7 @@ bool boolean(const QJsonObject& json, const char* key)
 }
 TColor color(const QJsonObject& json, const char* key)
 {
-    return TColor(qint64(num(json, key)));
+    return TColor(integer(json, key, std::numeric_limits<TColor>::min(), std::numeric_limits<TColor>::max()));
 }
 QStringList strings(const QJsonObject& json, const char* key)
 {
