@@ -42,6 +42,7 @@ const SavedInput savedInputs[] = {
     {"layout", "tipo-de-banda-fuera-de-int.QR2", false, "Error en archivo de reporte!"},
     {"layout", "color-fuera-de-int.QR2", false, "Error en archivo de reporte!"},
     {"picture", "jpeg-de-900-megapuntos.jpg", false, "no es una imagen reconocida"},
+    {"picture", "jpeg-progresivo-de-1501-barridos.jpg", false, "no es una imagen reconocida"},
 };
 
 class ReplayTest : public ::testing::TestWithParam<fuzz::Target>

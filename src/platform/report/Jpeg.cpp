@@ -32,6 +32,19 @@ void onError(j_common_ptr info)
 
 void onMessage(j_common_ptr) {}
 
+// A progressive picture is read whole, scan after scan, before its first line is out: a few bytes
+// per scan can make thousands of passes over a large picture. Real ones have a dozen or so.
+constexpr int MaxScans = 100;
+
+void onProgress(j_common_ptr info)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= MaxScans) return;
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(manager->message, sizeof manager->message, "more than %d scans", MaxScans);
+    std::longjmp(manager->jump, 1);
+}
+
 QImage flattened(const QImage& image, bool grayscale)
 {
     if (grayscale) return image.convertToFormat(QImage::Format_Grayscale8);
@@ -99,6 +112,8 @@ bool decompress(const QByteArray& data, QImage& image, QString& error)
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = onError;
     errors.pub.output_message = onMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onProgress;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         image = QImage();
@@ -106,6 +121,7 @@ bool decompress(const QByteArray& data, QImage& image, QString& error)
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
