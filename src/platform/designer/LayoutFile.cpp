@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace qrd
@@ -322,7 +323,7 @@ bool boolean(const QJsonObject& json, const char* key)
 }
 TColor color(const QJsonObject& json, const char* key)
 {
-    return TColor(qint64(num(json, key)));
+    return TColor(integer(json, key, std::numeric_limits<TColor>::min(), std::numeric_limits<TColor>::max()));
 }
 QStringList strings(const QJsonObject& json, const char* key)
 {

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QImageReader>
 
 #include <cmath>
 #include <csetjmp>
@@ -31,6 +32,19 @@ void onError(j_common_ptr info)
 }
 
 void onMessage(j_common_ptr) {}
+
+// A progressive picture is read whole, scan after scan, before its first line is out: a few bytes
+// per scan can make thousands of passes over a large picture. Real ones have a dozen or so.
+constexpr int MaxScans = 100;
+
+void onProgress(j_common_ptr info)
+{
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number <= MaxScans) return;
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(manager->message, sizeof manager->message, "more than %d scans", MaxScans);
+    std::longjmp(manager->jump, 1);
+}
 
 QImage flattened(const QImage& image, bool grayscale)
 {
@@ -103,6 +117,8 @@ bool compress(const QImage& pixels, QSize dpi, int quality, bool progressive, QB
     return true;
 }
 
+// The picture is built in the caller's image rather than in a local one, so that a jump out of
+// libjpeg half way through leaves no picture behind without its destructor.
 bool decompress(const QByteArray& data, QImage& image, QString& error)
 {
     jpeg_decompress_struct info{};
@@ -110,26 +126,48 @@ bool decompress(const QByteArray& data, QImage& image, QString& error)
     info.err = jpeg_std_error(&errors.pub);
     errors.pub.error_exit = onError;
     errors.pub.output_message = onMessage;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onProgress;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
+        image = QImage();
         error = QString::fromLocal8Bit(errors.message);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress;
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = info.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    // A few bytes may declare a picture of gigabytes: the bound of Qt's own picture readers holds.
+    const qint64 bytes = qint64(info.output_width) * info.output_height * info.output_components;
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && bytes > limit) {
+        error = QStringLiteral("picture of %1 x %2 pixels is larger than %3 MB")
+                    .arg(info.output_width)
+                    .arg(info.output_height)
+                    .arg(QImageReader::allocationLimit());
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     jpeg_start_decompress(&info);
-    QImage result(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
-                  info.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    image = QImage(static_cast<int>(info.output_width), static_cast<int>(info.output_height),
+                   info.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    if (image.isNull()) {
+        error = QStringLiteral("no memory for a picture of %1 x %2 pixels")
+                    .arg(info.output_width)
+                    .arg(info.output_height);
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = result.scanLine(static_cast<int>(info.output_scanline));
+        JSAMPROW row = image.scanLine(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    image = result;
     return true;
 }
 
