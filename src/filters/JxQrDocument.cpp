@@ -254,6 +254,7 @@ void TJxQRDocumentFilter::BeginBand(TQRCustomBand& Band)
     // What controls outside any band left behind goes first, without a box of its own.
     if (!BandBuffer.isEmpty()) WriteOutput(BandBuffer);
     ResetBuffer();
+    bandBackgrounds_.clear();
     printingBand_ = &Band;
 }
 
@@ -271,6 +272,8 @@ void TJxQRDocumentFilter::WritePanelBox(const TQRCustomBand& Band, const TJxQrEx
     if (Band.Frame().AnySide() || paintBackground)
         WriteOutput(WriteFrameBox(Rect, Band.Color(), Band.Frame(), paintBackground, false, true, true) +
                     CRLF);
+    WriteOutput(bandBackgrounds_);
+    bandBackgrounds_.clear();
     WriteOutput(BandBuffer);
     BandBufferOpen = false;
     BandBuffer.clear();
@@ -397,6 +400,17 @@ void TJxQRDocumentFilter::ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool 
         addToBand(ShapeAsFrame(Shape, r));
     }
     WriteBandWhenLast(&Shape, ByFlag);
+}
+
+void TJxQRDocumentFilter::ExportBackground(TQRPrintable& Control, const QRectF& Box)
+{
+    if (!PageWorkAllowed()) return;
+    const TJxQrExtRect rect = RectToDevice(MakeExtRect(Box.left(), Box.top(), Box.width(), Box.height()));
+    const QString box = WriteFrameBox(rect, Control.Color(), TQRFrame(), true, false, true, true) + CRLF;
+    if (printingBand_)
+        bandBackgrounds_ += box;
+    else
+        WriteOutput(box);
 }
 
 QString TJxQRDocumentFilter::ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R)

@@ -384,6 +384,8 @@ void TJxQRRTFFilter::WriteTextItem(const TJxQrTextRec& Rec)
         FCloseWords += QLatin1String(words.off);
     }
     FOpenWords += alignment;
+    // A reader paints a text's frame opaque: it takes the colour of the box beneath it.
+    if (Rec.BGColor != clNone) FOpenWords += QStringLiteral("\\cbpat") + QString::number(ColorIndex(Rec.BGColor));
     // A text wider than the box the preview cuts it at gets the box as a frame of fixed height, one
     // line high at most, which hides the lines it wraps into.
     const TJxQrExtRect& box = Rec.Clip;
