@@ -453,6 +453,7 @@ QString TJxQRDocumentFilter::ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R)
         frame.DrawRight = width > 1;
         break;
     }
+    if (Shape.Pen().Style == psClear) frame.SetAll(false);
     return WriteFrameBox(RectToDevice(R), Shape.Brush().Color, frame, fill, false, true, true);
 }
 
@@ -536,11 +537,18 @@ QImage TJxQRDocumentFilter::ShapeToBitmap(const TQRShape& Shape, TPixelFormat Pi
         QPen pen(ToQColor(Shape.Pen().Color), Shape.Pen().Width, ToQtPenStyle(Shape.Pen().Style));
         painter.setPen(pen);
         painter.setBrush(QBrush(ToQColor(Shape.Brush().Color), ToQtBrushStyle(Shape.Brush().Style)));
-        const QRect box(0, 0, width - 1, height - 1);
-        if (Shape.Shape() == qrsRectangle)
-            painter.drawRect(box);
-        else if (Shape.Shape() == qrsCircle)
-            painter.drawEllipse(box);
+        // A wide pen lies inside the box, as the preview draws it.
+        const int penWidth = Shape.Pen().Width;
+        const auto draw = [&](const auto& box) {
+            if (Shape.Shape() == qrsRectangle)
+                painter.drawRect(box);
+            else if (Shape.Shape() == qrsCircle)
+                painter.drawEllipse(box);
+        };
+        if (penWidth > 1)
+            draw(QRectF(penWidth / 2.0, penWidth / 2.0, width - penWidth, height - penWidth));
+        else
+            draw(QRect(0, 0, width - 1, height - 1));
     }
     return bitmap.convertToFormat(ImageFormatOf(PixelFormat));
 }

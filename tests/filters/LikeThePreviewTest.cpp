@@ -17,8 +17,8 @@
 #include "filters/JxQrRtf.h"
 #include "filters/JxQrText.h"
 #include "platform/db/MemoryDataSet.h"
-#include "platform/report/QRCtrls.h"
 #include "platform/report/PagePicture.h"
+#include "platform/report/QRCtrls.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
 
@@ -343,9 +343,10 @@ TEST_F(LikeThePreviewTest, TheTextFileHoldsEveryValueOfEachRowWhole)
 // ---------------------------------------------------------------------------------------------
 // A text's own background and a shape's pen and brush
 
-const Box PaidBox{50, 40, 450, 100};   // a label on yellow, in a white band
-const Box PlainBox{650, 40, 450, 100}; // a transparent label beside it
-const Box RingBox{1300, 10, 180, 180}; // a dashed green circle filled light blue
+const Box PaidBox{50, 40, 450, 100};    // a label on yellow, in a white band
+const Box PlainBox{650, 40, 450, 100};  // a transparent label beside it
+const Box RingBox{1300, 10, 180, 180};  // a dashed green circle filled light blue
+const Box PanelBox{1550, 20, 300, 160}; // a rectangle drawn alike
 const TColor PaidBackground = clYellow;
 const TColor PaidInk = clBlue;
 const TColor PlainInk = clRed;
@@ -369,6 +370,11 @@ protected:
         ring->Pen() = TPen{RingPen, 3, psDash};
         ring->Brush() = TBrush{RingBrush, bsSolid};
         ring->SetSize(RingBox.left, RingBox.top, RingBox.width, RingBox.height);
+        auto* panel = new TQRShape(band);
+        panel->SetShape(qrsRectangle);
+        panel->Pen() = ring->Pen();
+        panel->Brush() = ring->Brush();
+        panel->SetSize(PanelBox.left, PanelBox.top, PanelBox.width, PanelBox.height);
     }
 
     static TQRLabel* label(TQRBand& band, const Box& box, const QString& caption, TColor ink)
@@ -432,7 +438,21 @@ double PenShare(const Picture& picture, const Box& ring, TColor pen)
     return double(inked) / looked;
 }
 
-void ExpectBackgroundsAndShapeLikeThePreview(const Picture& picture, const char* what)
+// The share of the rectangle's top edge, looked at every half millimetre, where the pen's
+// colour shows.
+double TopEdgePenShare(const Picture& picture, const Box& panel, TColor pen)
+{
+    const Box box = OnPaper(panel);
+    int inked = 0;
+    int looked = 0;
+    for (double x = box.left + 10; x < box.right() - 10; x += 5, ++looked)
+        inked += PixelsOf(picture, pen, Box{x, box.top - 2, 5, 14}) > 0 ? 1 : 0;
+    return double(inked) / looked;
+}
+
+// LibreOffice draws an RTF drawing object's line solid whatever its style word says.
+void ExpectBackgroundsAndShapeLikeThePreview(const Picture& picture, const char* what,
+                                             bool dashedBoxesDrawn = true)
 {
     ASSERT_TRUE(picture.loaded()) << what;
     const Box paid = OnPaper(PaidBox);
@@ -445,12 +465,20 @@ void ExpectBackgroundsAndShapeLikeThePreview(const Picture& picture, const char*
     EXPECT_EQ(PixelsOf(picture, PaidBackground, right) + PixelsOf(picture, PaidBackground, below), 0)
         << what << ": the background past the label's box";
     EXPECT_EQ(PixelsOf(picture, PaidBackground, OnPaper(PlainBox)), 0) << what << ": the transparent label";
-    EXPECT_GT(PixelsOf(picture, PlainInk, OnPaper(PlainBox)), 40) << what << ": the transparent label's text";
+    EXPECT_GT(PixelsOf(picture, PlainInk, OnPaper(PlainBox)), 40)
+        << what << ": the transparent label's text";
     const Box middle{RingBox.left + 50, RingBox.top + 50, RingBox.width - 100, RingBox.height - 100};
     EXPECT_GT(PixelsOf(picture, RingBrush, OnPaper(middle)), 100) << what << ": the circle's brush";
     const double share = PenShare(picture, RingBox, RingPen);
     EXPECT_GT(share, 0.3) << what << ": the circle's pen";
     EXPECT_LT(share, 0.95) << what << ": the circle's pen is dashed";
+    const Box inside{PanelBox.left + 30, PanelBox.top + 30, PanelBox.width - 60, PanelBox.height - 60};
+    EXPECT_GT(PixelsOf(picture, RingBrush, OnPaper(inside)), 100) << what << ": the rectangle's brush";
+    const double edge = TopEdgePenShare(picture, PanelBox, RingPen);
+    EXPECT_GT(edge, 0.3) << what << ": the rectangle's pen";
+    if (dashedBoxesDrawn) {
+        EXPECT_LT(edge, 0.95) << what << ": the rectangle's pen is dashed";
+    }
 }
 
 TEST_F(BackgroundsLikeThePreviewTest, EachSavedFileShowsWhatThePreviewShows)
@@ -493,9 +521,13 @@ TEST_F(BackgroundsLikeThePreviewTest, EachSavedFileShowsWhatThePreviewShows)
             const QString pdf = ConvertWithOffice(file, QStringLiteral("pdf"), dir.path(), &error);
             ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
             picture = PdfPicture(pdf, dir.path());
+            EXPECT_TRUE(ReadFileBytes(file).contains(
+                "\\dprect\\dpx9354\\dpy680\\dpxsize1702\\dpysize908\\dplinedash"))
+                << "the rectangle's dashed pen";
         }
         picture.image.save(QStringLiteral(NUVREL_BINARY_DIR "/") + look + QStringLiteral(".png"));
-        ExpectBackgroundsAndShapeLikeThePreview(picture, c.what);
+        ExpectBackgroundsAndShapeLikeThePreview(picture, c.what,
+                                                c.filterClass != FilterClass<TJxQRRTFFilter>());
     }
 }
 
