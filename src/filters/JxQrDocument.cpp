@@ -259,6 +259,7 @@ void TJxQRDocumentFilter::BeginBand(TQRCustomBand& Band)
     // What controls outside any band left behind goes first, without a box of its own.
     if (!BandBuffer.isEmpty()) WriteOutput(BandBuffer);
     ResetBuffer();
+    bandBackgrounds_.clear();
     printingBand_ = &Band;
 }
 
@@ -276,6 +277,8 @@ void TJxQRDocumentFilter::WritePanelBox(const TQRCustomBand& Band, const TJxQrEx
     if (Band.Frame().AnySide() || paintBackground)
         WriteOutput(WriteFrameBox(Rect, Band.Color(), Band.Frame(), paintBackground, false, true, true) +
                     CRLF);
+    WriteOutput(bandBackgrounds_);
+    bandBackgrounds_.clear();
     WriteOutput(BandBuffer);
     BandBufferOpen = false;
     BandBuffer.clear();
@@ -404,6 +407,17 @@ void TJxQRDocumentFilter::ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool 
     WriteBandWhenLast(&Shape, ByFlag);
 }
 
+void TJxQRDocumentFilter::ExportBackground(TQRPrintable& Control, const QRectF& Box)
+{
+    if (!PageWorkAllowed()) return;
+    const TJxQrExtRect rect = RectToDevice(MakeExtRect(Box.left(), Box.top(), Box.width(), Box.height()));
+    const QString box = WriteFrameBox(rect, Control.Color(), TQRFrame(), true, false, true, true) + CRLF;
+    if (printingBand_)
+        bandBackgrounds_ += box;
+    else
+        WriteOutput(box);
+}
+
 QString TJxQRDocumentFilter::ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R)
 {
     TQRFrame frame;
@@ -444,6 +458,7 @@ QString TJxQRDocumentFilter::ShapeAsFrame(const TQRShape& Shape, TJxQrExtRect R)
         frame.DrawRight = width > 1;
         break;
     }
+    if (Shape.Pen().Style == psClear) frame.SetAll(false);
     return WriteFrameBox(RectToDevice(R), Shape.Brush().Color, frame, fill, false, true, true);
 }
 
@@ -527,11 +542,18 @@ QImage TJxQRDocumentFilter::ShapeToBitmap(const TQRShape& Shape, TPixelFormat Pi
         QPen pen(ToQColor(Shape.Pen().Color), Shape.Pen().Width, ToQtPenStyle(Shape.Pen().Style));
         painter.setPen(pen);
         painter.setBrush(QBrush(ToQColor(Shape.Brush().Color), ToQtBrushStyle(Shape.Brush().Style)));
-        const QRect box(0, 0, width - 1, height - 1);
-        if (Shape.Shape() == qrsRectangle)
-            painter.drawRect(box);
-        else if (Shape.Shape() == qrsCircle)
-            painter.drawEllipse(box);
+        // A wide pen lies inside the box, as the preview draws it.
+        const int penWidth = Shape.Pen().Width;
+        const auto draw = [&](const auto& box) {
+            if (Shape.Shape() == qrsRectangle)
+                painter.drawRect(box);
+            else if (Shape.Shape() == qrsCircle)
+                painter.drawEllipse(box);
+        };
+        if (penWidth > 1)
+            draw(QRectF(penWidth / 2.0, penWidth / 2.0, width - penWidth, height - penWidth));
+        else
+            draw(QRect(0, 0, width - 1, height - 1));
     }
     return bitmap.convertToFormat(ImageFormatOf(PixelFormat));
 }

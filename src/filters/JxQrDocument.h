@@ -81,6 +81,9 @@ public:
     virtual void WriteRichText(TQRPrintable& Control, const QImage& Graphic, const QByteArray& Stream,
                                double X, double Y, bool ByFlag);
     void ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag) override;
+    // A text control's own colour as a box without frame: in a band it goes with the band's other
+    // such boxes right over the band's box, beneath every text of the band.
+    void ExportBackground(TQRPrintable& Control, const QRectF& Box) override;
 
     // The control drawn into a new bitmap of its pixel size: a TQRImage's picture, or a TQRDBImage's
     // blob or the picture file its field names. Null for other controls.
@@ -138,6 +141,7 @@ private:
 
     QRectF textClip_;                             // of the ClippedTextOut in progress
     const TQRCustomBand* printingBand_ = nullptr; // between BeginBand and EndBand
+    QString bandBackgrounds_;                     // the text controls' boxes of the printing band
     int replacedTexts_ = 0;
 };
 

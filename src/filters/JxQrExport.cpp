@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPen>
 #include <QSaveFile>
 
 #include <clocale>
@@ -524,6 +525,13 @@ TJxQrExtRect BandExtRect(const TQRCustomBand& Band)
 bool AllFrameSides(const TQRFrame& Frame)
 {
     return Frame.DrawTop && Frame.DrawRight && Frame.DrawBottom && Frame.DrawLeft;
+}
+
+QList<qreal> DashPattern(TPenStyle Style)
+{
+    const Qt::PenStyle style = ToQtPenStyle(Style);
+    if (style == Qt::SolidLine || style == Qt::NoPen) return {};
+    return QPen(style).dashPattern();
 }
 
 QSize GetTextExtent(const TFont& Font, const QString& Text)

@@ -587,6 +587,9 @@ TJxQrExtRect MakeExtRect(double Left, double Top, double Width, double Height);
 TJxQrExtRect ControlExtRect(const TQRPrintable& Control, int OfsX, int OfsY);
 TJxQrExtRect BandExtRect(const TQRCustomBand& Band);
 bool AllFrameSides(const TQRFrame& Frame);
+// Dash and gap lengths, in pen widths, of the line the preview draws in the style; empty for a solid
+// line.
+QList<qreal> DashPattern(TPenStyle Style);
 // In pixels at ScreenPixelsPerInch: the advance width and ascent + descent; (0, 0) for "".
 QSize GetTextExtent(const TFont& Font, const QString& Text);
 // Whether the control is the last one of its band that counts: an enabled one (ByFlag False), or

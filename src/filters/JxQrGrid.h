@@ -50,6 +50,7 @@ public:
     void ExportGraphic(QObject*, const QImage&, double, double, bool, bool) override {}
     void ExportImageControl(TQRPrintable&, int, int, bool) override {}
     void ExportShape(TQRShape&, int, int, bool) override {}
+    void ExportBackground(TQRPrintable&, const QRectF&) override {}
 
     // A size in screen pixels through the grid's converters.
     TJxQrExtPoint PointToDevice(QPoint P) override;

@@ -178,13 +178,33 @@ QString TJxQRHTMLFilter::TextFontStyle(const TJxQrFontAttrib& Font)
            QString::number(StyleClass(QStringLiteral("font:") + FontSpec(Font)));
 }
 
+namespace
+{
+
+// The CSS border of a frame line drawn in the style (CSS has no dash-dot: those are dashed).
+QString borderStyle(TPenStyle style)
+{
+    switch (style) {
+    case psDash:
+    case psDashDot:
+    case psDashDotDot:
+        return QStringLiteral("dashed");
+    case psDot:
+        return QStringLiteral("dotted");
+    default:
+        return QStringLiteral("solid");
+    }
+}
+
+} // namespace
+
 QString TJxQRHTMLFilter::FrameStyle(const TQRFrame& Frame, bool WithColor, TColor Color)
 {
     QString style;
     if (WithColor) style = QStringLiteral("background-color:#") + ColorToHTMLHex(Color);
     if (Frame.AnySide()) {
-        const QString line =
-            QString::number(Frame.Width) + QStringLiteral("px solid #") + ColorToHTMLHex(Frame.Color);
+        const QString line = QString::number(Frame.Width) + QStringLiteral("px ") +
+                             borderStyle(Frame.Style) + QStringLiteral(" #") + ColorToHTMLHex(Frame.Color);
         if (Frame.DrawTop) style += QStringLiteral("; border-top:") + line;
         if (Frame.DrawRight) style += QStringLiteral("; border-right:") + line;
         if (Frame.DrawBottom) style += QStringLiteral("; border-bottom:") + line;

@@ -542,10 +542,14 @@ QString TJxQRPDFFilter::FrameToPDF(const TQRFrame& Frame, const TJxQrExtRect& Re
     const double h = Rect.Height;
     QString out = CRLF + QString::number(Frame.Width) + QStringLiteral(" w") + CRLF +
                   ColorToPDFRGB(Frame.Color) + QStringLiteral(" RG");
+    const QString dashes = DashArray(Frame);
+    // A picture's frame is not inside q ... Q: the pattern goes back to solid after its lines.
+    const QString solidAgain = dashes.isEmpty() ? QString() : CRLF + QStringLiteral("[] 0 d");
+    out += dashes;
     if (AllFrameSides(Frame)) {
         out += CRLF + FormatNumber(x) + u' ' + FormatNumber(y - h) + u' ' + FormatNumber(w) + u' ' +
                FormatNumber(h) + QStringLiteral(" re") + CRLF + u'S';
-        return out;
+        return out + solidAgain;
     }
     const auto side = [&](double x1, double y1, double x2, double y2) {
         out += CRLF + FormatNumber(x1) + u' ' + FormatNumber(y1) + QStringLiteral(" m") + CRLF +
@@ -555,7 +559,18 @@ QString TJxQRPDFFilter::FrameToPDF(const TQRFrame& Frame, const TJxQrExtRect& Re
     if (Frame.DrawRight) side(x + w, y, x + w, y - h);
     if (Frame.DrawBottom) side(x + w, y - h, x, y - h);
     if (Frame.DrawLeft) side(x, y - h, x, y);
-    return out;
+    return out + solidAgain;
+}
+
+QString TJxQRPDFFilter::DashArray(const TQRFrame& Frame)
+{
+    const QList<qreal> pattern = DashPattern(Frame.Style);
+    if (pattern.isEmpty()) return QString();
+    const double width = std::max(1, Frame.Width);
+    QStringList lengths;
+    for (const qreal length : pattern)
+        lengths << QString::number(length * width);
+    return CRLF + u'[' + lengths.join(u' ') + QStringLiteral("] 0 d");
 }
 
 QString TJxQRPDFFilter::WriteFrameBox(const TJxQrExtRect& Rect, TColor Color, const TQRFrame& Frame,

@@ -63,6 +63,8 @@ public:
 
     // The fragment of a frame's drawn sides along a box (output units, Top its upper edge).
     QString FrameToPDF(const TQRFrame& Frame, const TJxQrExtRect& Rect);
+    // The frame's line pattern as a dash operator after a line break; empty for a solid line.
+    static QString DashArray(const TQRFrame& Frame);
     QString PlaceImage(int ImageIndex, const TJxQrExtRect& Rect, bool WithFrame, const TQRFrame* Frame);
     int FindReusableImage(QObject* Control, bool& UniqueImage);
 

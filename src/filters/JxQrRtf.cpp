@@ -384,6 +384,9 @@ void TJxQRRTFFilter::WriteTextItem(const TJxQrTextRec& Rec)
         FCloseWords += QLatin1String(words.off);
     }
     FOpenWords += alignment;
+    // A reader paints a text's frame opaque: it takes the colour of the box beneath it.
+    if (Rec.BGColor != clNone)
+        FOpenWords += QStringLiteral("\\cbpat") + QString::number(ColorIndex(Rec.BGColor));
     // A text wider than the box the preview cuts it at gets the box as a frame of fixed height, one
     // line high at most, which hides the lines it wraps into.
     const TJxQrExtRect& box = Rec.Clip;
@@ -658,7 +661,23 @@ QString TJxQRRTFFilter::LineObject(const QString& LineWords, double X1, double Y
            FormatNumber(X2 - X1) + QStringLiteral("\\dppty") + FormatNumber(Y2 - Y1) +
            QStringLiteral("\\dpx") + FormatNumber(X1) + QStringLiteral("\\dpy") + FormatNumber(Y1) +
            QStringLiteral("\\dpxsize") + FormatNumber(X2 - X1 + 1) + QStringLiteral("\\dpysize") +
-           FormatNumber(Y2 - Y1 + 1) + QStringLiteral("\\dplinesolid") + LineWords;
+           FormatNumber(Y2 - Y1 + 1) + LineWords;
+}
+
+QString TJxQRRTFFilter::LineStyleWord(TPenStyle Style)
+{
+    switch (Style) {
+    case psDash:
+        return QStringLiteral("\\dplinedash");
+    case psDot:
+        return QStringLiteral("\\dplinedot");
+    case psDashDot:
+        return QStringLiteral("\\dplinedado");
+    case psDashDotDot:
+        return QStringLiteral("\\dplinedadodo");
+    default:
+        return QStringLiteral("\\dplinesolid");
+    }
 }
 
 QString TJxQRRTFFilter::FrameLineObjects(const TJxQrExtRect& Rect, const TQRFrame& Frame,
@@ -698,10 +717,10 @@ QString TJxQRRTFFilter::WriteFrameBox(const TJxQrExtRect& Rect, TColor Color, co
     QString out;
     if (PaintBackground || allSides)
         out = RectangleObject(Rect.Left, Rect.Top, Rect.Left + Rect.Width, Rect.Top + Rect.Height) +
-              (allSides && Frame.Width > 0 ? QStringLiteral("\\dplinesolid")
-                                           : QStringLiteral("\\dplinehollow")) +
+              (allSides && Frame.Width > 0 ? LineStyleWord(Frame.Style) : QStringLiteral("\\dplinehollow")) +
               line + fill + u'}';
-    if (Frame.AnySide() && !allSides) out += FrameLineObjects(Rect, Frame, line);
+    if (Frame.AnySide() && !allSides)
+        out += FrameLineObjects(Rect, Frame, LineStyleWord(Frame.Style) + line);
     return QStringLiteral("{\\lang1024 ") + out + u'}';
 }
 

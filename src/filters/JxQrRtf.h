@@ -62,6 +62,8 @@ public:
                          bool WithFrame, int UnscaledWidth, int UnscaledHeight);
     QString RectangleObject(double X1, double Y1, double X2, double Y2);
     QString LineObject(const QString& LineWords, double X1, double Y1, double X2, double Y2);
+    // The drawing-object word of a line drawn in the style.
+    static QString LineStyleWord(TPenStyle Style);
     // The metafile's size on the page: "\\picwgoal" and "\\pichgoal" with the bitmap's size in twips.
     QString MetafileGoalWords(const QImage& Bitmap);
     QString FrameLineObjects(const TJxQrExtRect& Rect, const TQRFrame& Frame, const QString& LineWords);

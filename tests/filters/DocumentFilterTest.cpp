@@ -236,7 +236,8 @@ TEST(DocumentFilterTest, ConversionsOfTheBase)
     EXPECT_TRUE(TJxQRDocumentFilter::ScaleGraphicToDPI(QImage(), 96).isNull());
 }
 
-// Driven by the engine: each band's box goes first and its texts and shapes over it in their order;
+// Driven by the engine: each band's box goes first, then the boxes of its texts' own colours, and its
+// texts and shapes over them in their order;
 // a text carries the box the preview cuts it at, a text that sizes itself none; characters outside
 // the code page are told of once, after the save.
 TEST(DocumentFilterTest, TheEngineHandsOverBandsShapesAndTheBoxesOfTexts)
@@ -270,7 +271,9 @@ TEST(DocumentFilterTest, TheEngineHandsOverBandsShapesAndTheBoxesOfTexts)
               (QStringList{
                   // The band's box first,
                   "box 38 38 718 38 sides[] width 1 colour c0c0c0 painted",
-                  // then over it what its controls print, in their order:
+                  // the label's own white, which the preview paints over the silver, right on it,
+                  "box 42 45 113 19 sides[] width 1 colour ffffff painted",
+                  // then over them what the controls print, in their order:
                   "text abc at 42 45",
                   // the line where the band's controls put it,
                   "box 38 70 189 4 sides[T] width 1 colour ffffff",
@@ -284,6 +287,8 @@ TEST(DocumentFilterTest, TheEngineHandsOverBandsShapesAndTheBoxesOfTexts)
     EXPECT_EQ(writer.records[0].Clip.Width, 113);
     EXPECT_EQ(writer.records[0].Clip.Height, 19);
     EXPECT_FALSE(writer.records[1].Clipped);
+    EXPECT_EQ(writer.records[0].BGColor, clWhite);
+    EXPECT_EQ(writer.records[1].BGColor, clNone) << "a transparent text shows no background";
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(QStringLiteral(" 1 texto "))) << told[0].toStdString();
 }

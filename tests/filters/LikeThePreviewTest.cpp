@@ -2,7 +2,8 @@
 // (poppler, Chromium headless, LibreOffice): the texts of a coloured band over its colour, a text
 // cut at its control as the preview cuts it, the shapes of the report, every value of a row whole in
 // the text file, the title with "€" in the PDF's information, and one word to the user for the texts
-// whose characters the file cannot hold.
+// whose characters the file cannot hold; and a text's own background colour beneath its text and a
+// shape's pen and brush, as the preview page draws them.
 
 #include "FilterTest.h"
 #include "PdfWords.h"
@@ -16,11 +17,14 @@
 #include "filters/JxQrRtf.h"
 #include "filters/JxQrText.h"
 #include "platform/db/MemoryDataSet.h"
+#include "platform/report/PagePicture.h"
 #include "platform/report/QRCtrls.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/report/QuickRpt.h"
 
+#include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -334,6 +338,234 @@ TEST_F(LikeThePreviewTest, TheTextFileHoldsEveryValueOfEachRowWhole)
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral(" 3 textos "))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("\"?\""))) << messages[0].toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A text's own background and a shape's pen and brush
+
+const Box PaidBox{50, 40, 450, 100};    // a label on yellow, in a white band
+const Box PlainBox{650, 40, 450, 100};  // a transparent label beside it
+const Box RingBox{1300, 10, 180, 180};  // a dashed green circle filled light blue
+const Box PanelBox{1550, 20, 300, 160}; // a rectangle drawn alike
+const TColor PaidBackground = clYellow;
+const TColor PaidInk = clBlue;
+const TColor PlainInk = clRed;
+const TColor RingPen = clGreen;
+const TColor RingBrush = 0xF0C080; // light blue
+
+class BackgroundsLikeThePreviewTest : public FilterTest
+{
+protected:
+    void SetUp() override
+    {
+        auto* band = new TQRBand(&report, rbTitle);
+        band->SetLength(TitleBand.height);
+        band->SetColor(clWhite);
+        paid = label(*band, PaidBox, QStringLiteral("Pagado"), PaidInk);
+        paid->SetTransparent(false);
+        paid->SetColor(PaidBackground);
+        label(*band, PlainBox, QStringLiteral("Pendiente"), PlainInk);
+        auto* ring = new TQRShape(band);
+        ring->SetShape(qrsCircle);
+        ring->Pen() = TPen{RingPen, 3, psDash};
+        ring->Brush() = TBrush{RingBrush, bsSolid};
+        ring->SetSize(RingBox.left, RingBox.top, RingBox.width, RingBox.height);
+        auto* panel = new TQRShape(band);
+        panel->SetShape(qrsRectangle);
+        panel->Pen() = ring->Pen();
+        panel->Brush() = ring->Brush();
+        panel->SetSize(PanelBox.left, PanelBox.top, PanelBox.width, PanelBox.height);
+    }
+
+    static TQRLabel* label(TQRBand& band, const Box& box, const QString& caption, TColor ink)
+    {
+        auto* control = new TQRLabel(&band);
+        control->SetCaption(caption);
+        control->SetAutoSize(false);
+        control->SetWordWrap(false);
+        control->SetTransparent(true);
+        control->Font() = TFont(QStringLiteral("Arial"), 20, fsBold, ink);
+        control->SetSize(box.left, box.top, box.width, box.height);
+        return control;
+    }
+
+    QString Save(const TQRExportFilterClass* filterClass, const QString& name)
+    {
+        TQRPreviewForm form(report);
+        form.SaveTo(filterClass, Path(name));
+        return Path(name);
+    }
+
+    // The preview's first page at 144 per inch.
+    Picture PreviewPicture()
+    {
+        EXPECT_TRUE(report.PreparePrint());
+        const double scale = 144 / 254.0;
+        QImage image(int(report.Page().Width() * scale), int(report.Page().Length() * scale),
+                     QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        report.QRPrinter()->Page(1).Replay(painter, scale);
+        painter.end();
+        image.save(QStringLiteral(NUVREL_BINARY_DIR "/backgrounds-preview.png"));
+        return Picture{image, scale};
+    }
+
+    TQuickRep report;
+    TQRLabel* paid = nullptr;
+};
+
+// The share of the circle's outline, looked at every 2 degrees, where the pen's colour shows.
+double PenShare(const Picture& picture, const Box& ring, TColor pen)
+{
+    const Box box = OnPaper(ring);
+    const double cx = (box.left + box.width / 2) * picture.scale;
+    const double cy = (box.top + box.height / 2) * picture.scale;
+    const double radius = box.width / 2 * picture.scale;
+    int inked = 0;
+    int looked = 0;
+    for (int degree = 0; degree < 360; degree += 2) {
+        const double a = degree * M_PI / 180;
+        bool found = false;
+        for (double r = radius - 12 * picture.scale; r <= radius + 2 * picture.scale && !found; r += 0.5) {
+            const int x = int(std::lround(cx + r * std::cos(a)));
+            const int y = int(std::lround(cy + r * std::sin(a)));
+            if (picture.image.rect().contains(x, y) && near(picture.image.pixel(x, y), pen)) found = true;
+        }
+        inked += found ? 1 : 0;
+        ++looked;
+    }
+    return double(inked) / looked;
+}
+
+// The share of the rectangle's top edge, looked at every half millimetre, where the pen's
+// colour shows.
+double TopEdgePenShare(const Picture& picture, const Box& panel, TColor pen)
+{
+    const Box box = OnPaper(panel);
+    int inked = 0;
+    int looked = 0;
+    for (double x = box.left + 10; x < box.right() - 10; x += 5, ++looked)
+        inked += PixelsOf(picture, pen, Box{x, box.top - 2, 5, 14}) > 0 ? 1 : 0;
+    return double(inked) / looked;
+}
+
+// LibreOffice draws an RTF drawing object's line solid whatever its style word says.
+void ExpectBackgroundsAndShapeLikeThePreview(const Picture& picture, const char* what,
+                                             bool dashedBoxesDrawn = true)
+{
+    ASSERT_TRUE(picture.loaded()) << what;
+    const Box paid = OnPaper(PaidBox);
+    const double area = paid.width * paid.height * picture.scale * picture.scale;
+    EXPECT_GT(PixelsOf(picture, PaidBackground, paid), area * 0.6) << what << ": the label's background";
+    EXPECT_GT(PixelsOf(picture, PaidInk, paid), 40) << what << ": the text over its background";
+    // Yellow only within the label's box: none just outside it.
+    const Box right{paid.right() + 10, paid.top, 60, paid.height};
+    const Box below{paid.left, paid.bottom() + 10, paid.width, 30};
+    EXPECT_EQ(PixelsOf(picture, PaidBackground, right) + PixelsOf(picture, PaidBackground, below), 0)
+        << what << ": the background past the label's box";
+    EXPECT_EQ(PixelsOf(picture, PaidBackground, OnPaper(PlainBox)), 0) << what << ": the transparent label";
+    EXPECT_GT(PixelsOf(picture, PlainInk, OnPaper(PlainBox)), 40)
+        << what << ": the transparent label's text";
+    const Box middle{RingBox.left + 50, RingBox.top + 50, RingBox.width - 100, RingBox.height - 100};
+    EXPECT_GT(PixelsOf(picture, RingBrush, OnPaper(middle)), 100) << what << ": the circle's brush";
+    const double share = PenShare(picture, RingBox, RingPen);
+    EXPECT_GT(share, 0.3) << what << ": the circle's pen";
+    EXPECT_LT(share, 0.95) << what << ": the circle's pen is dashed";
+    const Box inside{PanelBox.left + 30, PanelBox.top + 30, PanelBox.width - 60, PanelBox.height - 60};
+    EXPECT_GT(PixelsOf(picture, RingBrush, OnPaper(inside)), 100) << what << ": the rectangle's brush";
+    const double edge = TopEdgePenShare(picture, PanelBox, RingPen);
+    EXPECT_GT(edge, 0.3) << what << ": the rectangle's pen";
+    if (dashedBoxesDrawn) {
+        EXPECT_LT(edge, 0.95) << what << ": the rectangle's pen is dashed";
+    }
+}
+
+TEST_F(BackgroundsLikeThePreviewTest, EachSavedFileShowsWhatThePreviewShows)
+{
+    struct Case {
+        const char* what;
+        const TQRExportFilterClass* filterClass;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"preview", nullptr, ""},
+        {"PDF", FilterClass<TJxQRPDFFilter>(), "fondos.pdf"},
+        {"HTML", FilterClass<TJxQRHTMLFilter>(), "fondos.htm"},
+        {"RTF", FilterClass<TJxQRRTFFilter>(), "fondos.rtf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.filterClass) {
+            ExpectBackgroundsAndShapeLikeThePreview(PreviewPicture(), c.what);
+            continue;
+        }
+        const QString file = Save(c.filterClass, QString::fromLatin1(c.file));
+        const QString look = QStringLiteral("backgrounds-") + QString::fromLatin1(c.what).toLower();
+        CopyForALook(file, look + u'.' + QFileInfo(file).suffix());
+        Picture picture;
+        if (c.filterClass == FilterClass<TJxQRPDFFilter>()) {
+            picture = PdfPicture(file, dir.path());
+        } else if (c.filterClass == FilterClass<TJxQRHTMLFilter>()) {
+            if (Chromium().isEmpty()) {
+                ADD_FAILURE() << "Chromium headless (chromium-headless-shell) is not installed";
+                continue;
+            }
+            picture = HtmlPicture(Path(QStringLiteral("fondos0001.htm")), dir.path());
+        } else {
+            if (OfficeProgram().isEmpty()) {
+                ADD_FAILURE() << "LibreOffice (soffice) is not installed";
+                continue;
+            }
+            QString error;
+            const QString pdf = ConvertWithOffice(file, QStringLiteral("pdf"), dir.path(), &error);
+            ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+            picture = PdfPicture(pdf, dir.path());
+            EXPECT_TRUE(ReadFileBytes(file).contains(
+                "\\dprect\\dpx9354\\dpy680\\dpxsize1702\\dpysize908\\dplinedash"))
+                << "the rectangle's dashed pen";
+        }
+        picture.image.save(QStringLiteral(NUVREL_BINARY_DIR "/") + look + QStringLiteral(".png"));
+        ExpectBackgroundsAndShapeLikeThePreview(picture, c.what,
+                                                c.filterClass != FilterClass<TJxQRRTFFilter>());
+    }
+}
+
+// What a file of a text without background looks like now: its bytes, the save's time left out.
+QByteArray Untimed(QByteArray bytes)
+{
+    static const QRegularExpression times(
+        QStringLiteral("/CreationDate \\([^)]*\\)|\\{\\\\creatim[^}]*\\}"));
+    return vcl::ToAnsi(vcl::FromAnsi(bytes).remove(times));
+}
+
+// A label the preview draws no background for (transparent, or of its band's colour) writes the same
+// bytes as one that never had a colour.
+TEST_F(BackgroundsLikeThePreviewTest, ALabelWithoutAVisibleBackgroundWritesNothingNew)
+{
+    const char* files[] = {"fondos.pdf", "fondos0001.htm", "fondos.rtf"};
+    const TQRExportFilterClass* classes[] = {FilterClass<TJxQRPDFFilter>(), FilterClass<TJxQRHTMLFilter>(),
+                                             FilterClass<TJxQRRTFFilter>()};
+    const auto save = [&](int i) {
+        const QString name = i == 1 ? QStringLiteral("fondos.htm") : QString::fromLatin1(files[i]);
+        Save(classes[i], name);
+        return Untimed(ReadFileBytes(Path(QString::fromLatin1(files[i]))));
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        paid->SetTransparent(true);
+        paid->SetColor(clWhite);
+        const QByteArray plain = save(i);
+        paid->SetTransparent(false);
+        const QByteArray bandColoured = save(i);
+        paid->SetTransparent(true);
+        paid->SetColor(PaidBackground);
+        const QByteArray transparent = save(i);
+        EXPECT_EQ(bandColoured, plain);
+        EXPECT_EQ(transparent, plain);
+        paid->SetTransparent(false);
+        EXPECT_NE(save(i), plain) << "a visible background is written";
+    }
 }
 
 } // namespace

@@ -110,6 +110,9 @@ void TQRCustomLabel::Print(int OfsX, int OfsY)
         box.setHeight(std::max(box.height(), std::min(room, count * step)));
     }
     PaintBackground(box);
+    if (ShowsBackground())
+        if (TCustomQuickRep* report = ParentReport())
+            if (TQRExportFilter* filter = report->ExportFilter()) filter->ExportBackground(*this, box);
     const double x = anchorX(box, alignment_);
     for (int i = 0; i < count; ++i) {
         const double y = box.top() + i * step;

@@ -49,6 +49,7 @@ void TQRExportFilter::ClippedTextOut(double X, double Y, const TFont& Font, TCol
 void TQRExportFilter::BeginBand(TQRCustomBand&) {}
 void TQRExportFilter::EndBand(TQRCustomBand&) {}
 void TQRExportFilter::ExportShape(TQRShape&, int, int, bool) {}
+void TQRExportFilter::ExportBackground(TQRPrintable&, const QRectF&) {}
 
 void TQRExportFilter::Attach(TCustomQuickRep* report, TQRPrinter* printer)
 {

@@ -22,6 +22,7 @@ class QRectF;
 class TCustomQuickRep;
 class TQRCustomBand;
 class TQRPrinter;
+class TQRPrintable;
 class TQRExportFilter;
 class TQRShape;
 
@@ -70,6 +71,9 @@ public:
     virtual void EndBand(TQRCustomBand& Band);
     // A shape control printed at the band's offsets; ByFlag as for the other control paths.
     virtual void ExportShape(TQRShape& Shape, int OfsX, int OfsY, bool ByFlag);
+    // The coloured box a text control paints under its text (Box in tenths of a millimetre), before
+    // its texts.
+    virtual void ExportBackground(TQRPrintable& Control, const QRectF& Box);
 
     // The target file name given at creation.
     const QString& FileName() const { return fileName_; }

@@ -287,13 +287,17 @@ qr::PagePicture* TQRPrintable::Canvas() const
     return report && report->QRPrinter() ? report->QRPrinter()->Canvas() : nullptr;
 }
 
+bool TQRPrintable::ShowsBackground() const
+{
+    if (transparent_ || color_ == clNone) return false;
+    const TColor under = parent_ ? ColorToRGB(parent_->Color()) : clWhite;
+    return ColorToRGB(color_) != under;
+}
+
 void TQRPrintable::PaintBackground(const QRectF& box) const
 {
     qr::PagePicture* page = Canvas();
-    if (!page || transparent_ || color_ == clNone) return;
-    // A control the colour of what lies under it draws nothing.
-    const TColor under = parent_ ? ColorToRGB(parent_->Color()) : clWhite;
-    if (ColorToRGB(color_) == under) return;
+    if (!page || !ShowsBackground()) return;
     page->Rect(box, TPen{clBlack, 0, psClear}, TBrush{color_, bsSolid});
 }
 
@@ -310,7 +314,7 @@ void TQRPrintable::PrintText(double x, double y, TAlignment alignment, const QSt
     if (!report) return;
     if (qr::PagePicture* page = Canvas()) page->Text(x, y, font_, alignment, text, clip);
     if (TQRExportFilter* filter = report->ExportFilter())
-        filter->ClippedTextOut(x, y, font_, transparent_ ? clNone : color_, alignment, text, clip);
+        filter->ClippedTextOut(x, y, font_, ShowsBackground() ? color_ : clNone, alignment, text, clip);
 }
 
 void TQRPrintable::Print(int OfsX, int OfsY)

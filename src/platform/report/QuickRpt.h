@@ -261,6 +261,9 @@ protected:
     // expansion), or its own height outside a band.
     double AvailableHeight() const;
     // The background (unless transparent or equal to the parent's colour) and the frame.
+    // Whether the control's own colour shows under it: not transparent, and not the colour of what
+    // lies under it.
+    bool ShowsBackground() const;
     void PaintBackground(const QRectF& box) const;
     void PaintFrame(const QRectF& box) const;
     // A line of text: drawn into the page and handed to the export filter. X is the reference point
