@@ -8,6 +8,7 @@
 #include "platform/suite/NNotas.h"
 #include "platform/suite/NvControls.h"
 #include "platform/vcl/Config.h"
+#include "support/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <map>
 
@@ -105,14 +105,14 @@ protected:
     // Clicks the notes button; `enDialogo` runs inside the notes dialog, which it must close.
     void clicNotas(const std::function<void(QDialog&)>& enDialogo)
     {
-        QTimer::singleShot(0, &context_, [enDialogo] {
-            auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialogo) return;
-            EXPECT_EQ(dialogo->objectName(), QStringLiteral("FrmNotas"));
+        const ModalAnswer notas(QStringLiteral("FrmNotas"), [enDialogo](QWidget* ventana) {
+            auto* dialogo = qobject_cast<QDialog*>(ventana);
+            ASSERT_NE(dialogo, nullptr);
             enDialogo(*dialogo);
             if (dialogo->isVisible()) dialogo->reject();
         });
         window_->NotasNuvrel->click();
+        EXPECT_TRUE(notas.Answered()) << "the notes did not show";
     }
 };
 
