@@ -479,11 +479,11 @@ TEST_F(PropertiesTest, TheDesignerWindowsButtonOpensTheDialogModallyAndFreesIt)
     const QString pdf = QStringLiteral("Adobe Acrobat Document (*.pdf)");
     auto form = std::make_unique<TRepFormDB>();
     const auto isProperties = [](QWidget* w) { return frmProperties && w == frmProperties; };
-    const ModalAnswer properties(isProperties, [](QWidget* dialog) {
-        QCheckBox* box = dialog->findChild<QCheckBox*>(QStringLiteral("chbPDF"));
+    const ModalAnswer properties(isProperties, [](QWidget* shown) {
+        QCheckBox* box = shown->findChild<QCheckBox*>(QStringLiteral("chbPDF"));
         ASSERT_NE(box, nullptr);
         QTest::keyClick(box, Qt::Key_Space);
-        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(shown, Qt::Key_Escape);
     });
     QTest::mouseClick(form->SBPropSaveReport, Qt::LeftButton);
     EXPECT_TRUE(properties.Answered());
