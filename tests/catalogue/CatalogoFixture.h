@@ -42,7 +42,7 @@ protected:
 
     int filaDelMenu(int codMenu) const
     {
-        const db::TQuery* menu = window_->QryRmenu;
+        const db::TQuery* menu = window_->QryRmenu.get();
         const int columna = menu->FieldByName("cod_menu")->Index();
         for (int fila = 0; fila < menu->RecordCount(); ++fila)
             if (menu->ValueAt(fila, columna).toInt() == codMenu) return fila;
@@ -51,7 +51,7 @@ protected:
 
     QString columnaDelMenu(int codMenu, const char* columna) const
     {
-        const db::TQuery* menu = window_->QryRmenu;
+        const db::TQuery* menu = window_->QryRmenu.get();
         return menu->ValueAt(filaDelMenu(codMenu), menu->FieldByName(columna)->Index()).toString();
     }
 

@@ -303,7 +303,7 @@ TEST_F(Ganchos, NoteAddedElsewhereShowsOnClickAndIsMarkedRead)
     EXPECT_EQ(filas, 0);
     EXPECT_TRUE(sinAlertas());
     db::TQuery q;
-    q.SetDatabase(window_->Dtbnuvrel);
+    q.SetDatabase(window_->Dtbnuvrel.get());
     q.SQL() = QStringList{QStringLiteral("select est_nota from gn_notas where cod_usua = 'LUIS'")};
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
@@ -313,12 +313,12 @@ TEST_F(Ganchos, NoteAddedElsewhereShowsOnClickAndIsMarkedRead)
 TEST_F(Ganchos, UsersReachOnlyTheirOwnNotes)
 {
     iniciar({"LUIS", "luis2024"});
-    const suite::TNotas deAna(window_->Dtbnuvrel, QStringLiteral("ANA"), QStringLiteral("FrmGnRepor"),
+    const suite::TNotas deAna(window_->Dtbnuvrel.get(), QStringLiteral("ANA"), QStringLiteral("FrmGnRepor"),
                               window_->Dtbnuvrel->AliasName());
     EXPECT_FALSE(deAna.Existen());
     deAna.MarcarLeida(1);
     db::TQuery q;
-    q.SetDatabase(window_->Dtbnuvrel);
+    q.SetDatabase(window_->Dtbnuvrel.get());
     q.SQL() = QStringList{QStringLiteral("select count(*) from gn_notas")};
     q.Open();
     EXPECT_EQ(q.Fields(0)->AsInteger(), 0);
@@ -356,7 +356,7 @@ TEST_F(Ganchos, ChartOfTheResultIsReplacedAndFreedOnClose)
 
     // Bars in the order the companies first appear, each the total the server computes.
     db::TQuery totales;
-    totales.SetDatabase(window_->Dtbnuvrel);
+    totales.SetDatabase(window_->Dtbnuvrel.get());
     totales.SQL() = QStringList{
         QStringLiteral("select e.nom_empr, sum(c.sue_basi), count(*), min(c.nro_cont) from nm_contr c "
                        "join gn_empre e on e.cod_empr = c.cod_empr group by e.nom_empr order by 4")};

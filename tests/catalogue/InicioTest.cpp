@@ -150,9 +150,13 @@ TEST_P(Permisos, AppliedToActionsAndTabs)
 {
     const CasoPermiso& c = GetParam();
     ASSERT_EQ(start(c.argumentos), std::nullopt) << texts().join(" | ").toStdString();
-    EXPECT_EQ(gPermModificar, c.modi);
-    EXPECT_EQ(gPermConsultar, c.cons);
-    EXPECT_EQ(gPermReportes, c.repo);
+    // The flag as its row's value reads: granted by "S", refused by "N".
+    const auto comoValor = [](const TPermiso& p) {
+        return p.Concedido() ? QStringLiteral("S") : p.Negado() ? QStringLiteral("N") : QString();
+    };
+    EXPECT_EQ(comoValor(gPermisos.Modificar), c.modi);
+    EXPECT_EQ(comoValor(gPermisos.Consultar), c.cons);
+    EXPECT_EQ(comoValor(gPermisos.Reportes), c.repo);
     // A refusal must disable the generator.
     if (!c.generar) {
         EXPECT_FALSE(window_->ActGenerarReport->isEnabled());

@@ -449,7 +449,7 @@ TEST_F(MaestroTest, ConOracleCadaCambioVaEnUnaTransaccion)
         esquema.ExecSQL();
         const auto devolver = qScopeGuard([&] {
             v.QrMenu->Close();
-            v.Dtbnuvrel = window_->Dtbnuvrel;
+            v.Dtbnuvrel = window_->Dtbnuvrel.get();
         });
         v.Dtbnuvrel = &oracle;
         v.QrMenu->Close();

@@ -226,7 +226,7 @@ TEST_F(IntercambioTest, ExportWritesTheChosenRowsThatDbfreadReadsBack)
 TEST_F(IntercambioTest, TheGridsShowTheSixColumnsInTheirOrder)
 {
     elegirTodosLosReportes();
-    ventana_->DtsMenuRExport->SetDataSet(ventana_->QryMenuR);
+    ventana_->DtsMenuRExport->SetDataSet(ventana_->QryMenuR.get());
     QStringList cabeceras;
     const QHeaderView* cabecera = ventana_->DBGrid1->horizontalHeader();
     for (int visual = 0; visual < cabecera->count(); ++visual) {
