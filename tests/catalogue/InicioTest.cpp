@@ -208,7 +208,13 @@ protected:
 
     void typeNext()
     {
-        if (pending_.isEmpty() || !PasswordDlg || !PasswordDlg->isVisible()) return;
+        if (!PasswordDlg || !PasswordDlg->isVisible()) return;
+        // Asked once more than the test has attempts for: cancelled, so that the test goes on.
+        if (pending_.isEmpty()) {
+            ADD_FAILURE() << "the sign-in asks again";
+            QTest::mouseClick(PasswordDlg->CancelBtn, Qt::LeftButton);
+            return;
+        }
         const QStringList pair = pending_.takeFirst().split(QLatin1Char('/'));
         QTest::keyClicks(PasswordDlg->Codigo, pair.value(0));
         QTest::keyClicks(PasswordDlg->Password, pair.value(1));
