@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     qt.processEvents();
 
     // The report's row, then its opening as a double click does it.
-    db::TQuery* menu = ventana->QryRmenu;
+    db::TQuery* menu = ventana->QryRmenu.get();
     if (!menu->Locate("cod_menu", codMenu)) {
         std::fprintf(stderr, "report %d is not in ANA's catalogue\n", codMenu);
         return 1;

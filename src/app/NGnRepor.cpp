@@ -54,14 +54,12 @@ int main(int argc, char** argv)
     Application->SetTitle(QStringLiteral("Nuvrel - Generador de Reportes"));
     if (!vcl::Guarded(PLeerConfiguracion)) return TFrmGnRepor::kCodigoFalloInicio;
 
-    auto* ventana = new TFrmGnRepor(argumentos);
-    Application->SetMainForm(ventana);
-    if (const std::optional<int> salida = ventana->FormCreate()) {
-        delete ventana;
-        return *salida;
-    }
+    auto ventana = std::make_unique<TFrmGnRepor>(argumentos);
+    Application->SetMainForm(ventana.get());
+    if (const std::optional<int> salida = ventana->FormCreate()) return *salida;
     const int codigo = Application->Run();
-    delete ventana;
+    // The window goes first; the old workbooks are cleared after it.
+    ventana.reset();
     suite::TvxExcelExport::RemoveOldWorkbooks();
     return codigo;
 }

@@ -2,6 +2,9 @@
 
 #include "common/Iconos.h"
 #include "platform/db/DBControls.h"
+#include "platform/db/Database.h"
+#include "platform/db/MemoryDataSet.h"
+#include "platform/db/Query.h"
 #include "platform/suite/NvControls.h"
 #include "platform/suite/NvNavegador.h"
 #include "platform/vcl/ActnList.h"

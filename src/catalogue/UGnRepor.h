@@ -159,13 +159,15 @@ public:
     QAction* ActAcercaDe = nullptr;
 
     // Databases and queries.
-    db::TDatabase* Dtbnuvrel = nullptr;
-    db::TQuery* QryRmenu = nullptr;
-    db::TQuery* Query1 = nullptr;
-    db::TQuery* QrySQL = nullptr;
-    db::TQuery* QryGnUempr = nullptr;
-    db::TQuery* QryGnUsuar = nullptr;
-    db::TQuery* QryPermiso = nullptr;
+    std::unique_ptr<db::TDatabase> Dtbnuvrel;
+    std::unique_ptr<db::TQuery> QryRmenu;
+    std::unique_ptr<db::TQuery> Query1;
+    std::unique_ptr<db::TQuery> QrySQL;
+    std::unique_ptr<db::TQuery> QryGnUempr;
+    std::unique_ptr<db::TQuery> QryGnUsuar;
+    std::unique_ptr<db::TQuery> QryPermiso;
+    // A query of the suite's database, named as the rest of the program finds it.
+    static std::unique_ptr<db::TQuery> NuevaConsulta(const char* nombre, const QStringList& sql = {});
     db::TDataSource* DataSource3 = nullptr;
     db::TDataSource* dtsFrm = nullptr;
     db::TDataSource* DtsSQL = nullptr;
@@ -189,8 +191,7 @@ public:
     void PEmpresasUsuario(QStringList& codigos);
     void PAbrirEmpresasUsuario(const QString& usuario);
     void PgnVerificarPermisos();
-    void PEjePerm(const QString& modi, const QString& adic, const QString& borr, const QString& cons,
-                  const QString& repo);
+    void PEjePerm(const TPermisos& permisos);
     void cmbEmpresaChange();
 
     // Catalogue, query by example and free SQL
@@ -211,10 +212,10 @@ public:
     // Data-dictionary tree
     // Pictures of the dictionary tree: 0 a field, 1 a field selected, 2 + level a folder of level 0 to 5.
     QList<QPixmap> ImgArbolReportes;
-    db::TQuery* QryGnRelac = nullptr;
-    db::TQuery* QryGnRelacDetall = nullptr;
-    db::TQuery* QryTemporal = nullptr;
-    db::TMemoryDataSet* CdsNodosAgregados = nullptr;
+    std::unique_ptr<db::TQuery> QryGnRelac;
+    std::unique_ptr<db::TQuery> QryGnRelacDetall;
+    std::unique_ptr<db::TQuery> QryTemporal;
+    std::unique_ptr<db::TMemoryDataSet> CdsNodosAgregados;
     void PCargarArbolCampos();
     QTreeWidgetItem* FAgregarNodo(int codigo, const QString& nombre, const QString& tipo, int codigoPadre);
     QTreeWidgetItem* FNodoPadre(int codigoPadre);

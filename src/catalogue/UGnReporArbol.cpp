@@ -37,15 +37,6 @@ private:
     TCampoGnRelac campo_;
 };
 
-db::TQuery* nuevaConsulta(const char* nombre, const QStringList& sql)
-{
-    auto* query = new db::TQuery;
-    query->SetName(QLatin1String(nombre));
-    query->SetDatabaseName(QStringLiteral("DBNuvrel"));
-    query->SQL() = sql;
-    return query;
-}
-
 // A null code counts as 0 (top-level rows may leave cod_ante empty).
 int entero(const db::TDataSet& datos, const char* campo)
 {
@@ -107,18 +98,18 @@ void TFrmGnRepor::PCrearArbolCampos()
         ImgArbolReportes << iconos::Icono(glifo).pixmap(32, 32);
 
     QryGnRelac =
-        nuevaConsulta("QryGnRelac", {QStringLiteral("select * from gn_relac"),
+        NuevaConsulta("QryGnRelac", {QStringLiteral("select * from gn_relac"),
                                      QStringLiteral("where (tip_rela = 'G' or tip_rela is null) AND"),
                                      QStringLiteral("(cod_ante = 0 or cod_ante is null)"),
                                      QStringLiteral("order by cod_ante, cod_opci")});
-    QryGnRelacDetall = nuevaConsulta("QryGnRelacDetall",
+    QryGnRelacDetall = NuevaConsulta("QryGnRelacDetall",
                                      {QStringLiteral("select * from gn_relac"),
                                       QStringLiteral("where (tip_rela = 'G' or tip_rela is null) AND"),
                                       QStringLiteral("(cod_ante = :P_COD_ANTE)"),
                                       QStringLiteral("order by cod_ante, cod_opci"), QStringLiteral(" ")});
     QryGnRelacDetall->ParamByName(QStringLiteral("P_COD_ANTE")).SetDataType(db::TFieldType::ftInteger);
-    QryTemporal = nuevaConsulta("QryTemporal", {});
-    CdsNodosAgregados = new db::TMemoryDataSet;
+    QryTemporal = NuevaConsulta("QryTemporal", {});
+    CdsNodosAgregados = std::make_unique<db::TMemoryDataSet>();
     CdsNodosAgregados->SetName(QStringLiteral("CdsNodosAgregados"));
     CdsNodosAgregados->AddFieldDef(QStringLiteral("COD_ANTE"), db::TFieldType::ftInteger);
     CdsNodosAgregados->AddFieldDef(QStringLiteral("COD_OPCI"), db::TFieldType::ftInteger);
@@ -138,12 +129,10 @@ void TFrmGnRepor::PCrearArbolCampos()
 
 void TFrmGnRepor::PLiberarArbolCampos()
 {
-    delete QryGnRelac;
-    delete QryGnRelacDetall;
-    delete QryTemporal;
-    delete CdsNodosAgregados;
-    QryGnRelac = QryGnRelacDetall = QryTemporal = nullptr;
-    CdsNodosAgregados = nullptr;
+    QryGnRelac.reset();
+    QryGnRelacDetall.reset();
+    QryTemporal.reset();
+    CdsNodosAgregados.reset();
 }
 
 const TCampoGnRelac* TFrmGnRepor::FCampoNodo(const QTreeWidgetItem* nodo)

@@ -63,7 +63,7 @@ void TFrmGnRepor::PCrearCatalogo()
     NVDBTree2->SetDataSource(DataSource3);
     NVDBTree2->OnClick = [this] { NVDBTree2Click(); };
     NVDBTree2->OnDblClick = [this] { NVDBTree2DblClick(); };
-    DBQbe1->SetDataset(Query1);
+    DBQbe1->SetDataset(Query1.get());
     DBQbe1->Tag = 1;
     Query1->AfterOpen = [this](db::TDataSet*) { Query1AfterOpen(); };
     connect(DBGFrm, &QAbstractItemView::doubleClicked, this, [this] { DBGFrmDblClick(); });
@@ -149,7 +149,7 @@ void TFrmGnRepor::NVDBTree2DblClick()
 // The actions that work on the current statement, once one is opened, generated or run.
 void TFrmGnRepor::PHabilitarSentencia()
 {
-    const bool modifica = gPermModificar == QLatin1String("S");
+    const bool modifica = gPermisos.Modificar.Concedido();
     ActDesign->setEnabled(modifica);
     ActShazam->setEnabled(modifica);
     ActNuevaGrafica->setEnabled(true);

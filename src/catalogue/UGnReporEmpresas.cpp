@@ -85,25 +85,22 @@ void TFrmGnRepor::PgnVerificarPermisos()
         Application->Terminate();
         return;
     }
-    gPermBorrar = borr;
-    gPermModificar = modi;
-    gPermAdicionar = adic;
-    gPermConsultar = cons;
-    gPermReportes = repo;
-    PEjePerm(modi, adic, borr, cons, repo);
+    gPermisos = {TPermiso::DeValor(borr), TPermiso::DeValor(modi), TPermiso::DeValor(adic),
+                 TPermiso::DeValor(cons), TPermiso::DeValor(repo)};
+    PEjePerm(gPermisos);
 }
 
-void TFrmGnRepor::PEjePerm(const QString& modi, const QString&, const QString&, const QString& cons,
-                           const QString& repo)
+void TFrmGnRepor::PEjePerm(const TPermisos& permisos)
 {
-    if (modi != QLatin1String("N")) return;
+    if (!permisos.Modificar.Negado()) return;
     dtsFrm->AutoEdit = false;
     for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit, TNNavegador::nbPost,
                        TNNavegador::nbCancel})
         DBNFrm->SetVisibleButton(boton, false);
     ActDesign->setEnabled(false);
     ActShazam->setEnabled(false);
-    if (cons == QLatin1String("N") && (repo == QLatin1String("S") || repo == QLatin1String("N"))) {
+    const bool reportesDado = permisos.Reportes.Concedido() || permisos.Reportes.Negado();
+    if (permisos.Consultar.Negado() && reportesDado) {
         ActGenerarReport->setEnabled(false);
         for (int i = PgCDatos->count() - 1; i >= 0; --i) PgCDatos->setTabVisible(i, false);
     }

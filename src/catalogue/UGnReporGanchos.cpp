@@ -141,14 +141,14 @@ void TFrmGnRepor::PVerificarNotas()
 {
     // Read on the main connection: the first database of the session, as the program makes it first.
     const bool hayNotas =
-        suite::PExistenNotas(Dtbnuvrel, gUsuario, NotasNuvrel->Forma, Dtbnuvrel->AliasName());
+        suite::PExistenNotas(Dtbnuvrel.get(), gUsuario, NotasNuvrel->Forma, Dtbnuvrel->AliasName());
     NotasNuvrel->SetGlyph(iconos::Icono(hayNotas ? iconos::Glifo::NotasConAlertas : iconos::Glifo::Notas));
 }
 
 void TFrmGnRepor::NotasNuvrelClick()
 {
     // The button's own work first (the suite's notes dialog), then the picture for what is left.
-    const suite::TNotas notas(Dtbnuvrel, NotasNuvrel->Usuario, NotasNuvrel->Forma, Dtbnuvrel->AliasName());
+    const suite::TNotas notas(Dtbnuvrel.get(), NotasNuvrel->Usuario, NotasNuvrel->Forma, Dtbnuvrel->AliasName());
     suite::PMostrarNotas(this, notas, NotasNuvrel->TituloForma);
     PVerificarNotas();
 }

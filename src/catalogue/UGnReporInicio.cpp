@@ -5,6 +5,7 @@
 #include "common/TablasLocales.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Errors.h"
+#include "platform/db/MemoryDataSet.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
@@ -26,22 +27,18 @@
 #include <QTimer>
 #include <QToolButton>
 
-namespace {
-
-db::TQuery* nuevaConsulta(const char* name, const QStringList& sql = {})
+std::unique_ptr<db::TQuery> TFrmGnRepor::NuevaConsulta(const char* nombre, const QStringList& sql)
 {
-    auto* query = new db::TQuery;
-    query->SetName(QLatin1String(name));
+    auto query = std::make_unique<db::TQuery>();
+    query->SetName(QLatin1String(nombre));
     query->SetDatabaseName(QStringLiteral("DBNuvrel"));
     query->SQL() = sql;
     return query;
 }
 
-} // namespace
-
 void TFrmGnRepor::CrearDatos()
 {
-    Dtbnuvrel = new db::TDatabase;
+    Dtbnuvrel = std::make_unique<db::TDatabase>();
     Dtbnuvrel->SetDatabaseName(QStringLiteral("DBNuvrel"));
     Dtbnuvrel->SetAliasName(QStringLiteral("nuvrel7"));
     Dtbnuvrel->LoginPrompt = true;
@@ -49,17 +46,17 @@ void TFrmGnRepor::CrearDatos()
     Dtbnuvrel->BeforeConnect = [this](db::TDatabase*) { DtbnuvrelBeforeConnect(); };
     Dtbnuvrel->OnLogin = [this](db::TDatabase*, QStringList& params) { DtbnuvrelLogin(params); };
 
-    QryRmenu = nuevaConsulta("QryRmenu");
-    Query1 = nuevaConsulta("Query1");
+    QryRmenu = NuevaConsulta("QryRmenu");
+    Query1 = NuevaConsulta("Query1");
     // Catalogue results run long: their rows stay on the server until shown or exported, read
     // through the database's reading connection.
     Query1->FetchOnDemand = true;
-    QrySQL = nuevaConsulta("QrySQL");
-    QryGnUempr = nuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),
+    QrySQL = NuevaConsulta("QrySQL");
+    QryGnUempr = NuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),
                                               QStringLiteral("where  cod_usua  = :P_COD_USUA")});
-    QryGnUsuar = nuevaConsulta("QryGnUsuar", {QStringLiteral("select est_usua from gn_usuar"),
+    QryGnUsuar = NuevaConsulta("QryGnUsuar", {QStringLiteral("select est_usua from gn_usuar"),
                                               QStringLiteral("where cod_usua = :codusua")});
-    QryPermiso = nuevaConsulta(
+    QryPermiso = NuevaConsulta(
         "QryPermiso",
         {QStringLiteral("select gn_permi.cod_prog, gn_permi.per_modi, gn_permi.per_adic, gn_permi.per_cons,"),
          QStringLiteral("       gn_permi.per_borr, gn_permi.per_repo, gn_progr.par_prog, gn_progr.nom_fisi,"),
@@ -70,20 +67,21 @@ void TFrmGnRepor::CrearDatos()
          QStringLiteral("  and gn_permi.cod_prog = :codprog")});
 
     DataSource3 = new db::TDataSource(this);
-    DataSource3->SetDataSet(QryRmenu);
+    DataSource3->SetDataSet(QryRmenu.get());
     dtsFrm = new db::TDataSource(this);
-    dtsFrm->SetDataSet(Query1);
+    dtsFrm->SetDataSet(Query1.get());
     DtsSQL = new db::TDataSource(this);
-    DtsSQL->SetDataSet(QrySQL);
+    DtsSQL->SetDataSet(QrySQL.get());
 }
 
 TFrmGnRepor::~TFrmGnRepor()
 {
     if (FrmGnRepor == this) FrmGnRepor = nullptr;
     delete PasswordDlg;
-    for (db::TQuery* q : {QryRmenu, Query1, QrySQL, QryGnUempr, QryGnUsuar, QryPermiso}) delete q;
+    // The queries and the database go before the data sources, which are Qt children.
+    for (auto* q : {&QryRmenu, &Query1, &QrySQL, &QryGnUempr, &QryGnUsuar, &QryPermiso}) q->reset();
     PLiberarArbolCampos();
-    delete Dtbnuvrel;
+    Dtbnuvrel.reset();
 }
 
 std::optional<int> TFrmGnRepor::PIngresar()

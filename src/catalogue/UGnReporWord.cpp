@@ -66,8 +66,8 @@ QString numeroCombinacion(std::string_view digitos)
 QString fechaCombinacion(const QDateTime& valor, const QChar separador)
 {
     const QDate dia = valor.date().isValid() ? valor.date() : QDate(1899, 12, 30);
-    const auto cifras = [](int valor, int ancho) {
-        return QString::number(valor).rightJustified(ancho, u'0');
+    const auto cifras = [](int numero, int ancho) {
+        return QString::number(numero).rightJustified(ancho, u'0');
     };
     return cifras(dia.day(), 2) + separador + cifras(dia.month(), 2) + separador + cifras(dia.year(), 4) +
            QLatin1Char(' ');

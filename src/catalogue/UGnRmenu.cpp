@@ -74,7 +74,7 @@ TFrmLocal::TFrmLocal(QWidget* parent) : TForm(parent), QrMenu(std::make_unique<d
     FrmLocal = this;
     setObjectName(QStringLiteral("FrmLocal"));
     setWindowTitle(QStringLiteral("Reportes Locales"));
-    Dtbnuvrel = FrmGnRepor ? FrmGnRepor->Dtbnuvrel : nullptr;
+    Dtbnuvrel = FrmGnRepor ? FrmGnRepor->Dtbnuvrel.get() : nullptr;
     QrMenu->SetName(QStringLiteral("QrMenu"));
     QrMenu->SetDatabaseName(QStringLiteral("DBNuvrel"));
     QrMenu->SQL() << QStringLiteral("SELECT * FROM GN_RMENU") << QStringLiteral(" ");

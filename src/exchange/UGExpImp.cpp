@@ -104,17 +104,17 @@ TFrmExport::TFrmExport(QWidget* owner) : TForm(owner, Qt::Tool)
 {
     FrmExport = this;
     setObjectName(QStringLiteral("FrmExport"));
-    QryMenuR = new db::TMemoryDataSet;
+    QryMenuR = std::make_unique<db::TMemoryDataSet>();
     QryMenuR->SetName(QStringLiteral("QryMenuR"));
-    TblExportar = new db::TMemoryDataSet;
+    TblExportar = std::make_unique<db::TMemoryDataSet>();
     TblExportar->SetName(QStringLiteral("TblExportar"));
-    PDefinirCampos(QryMenuR);
-    PDefinirCampos(TblExportar);
+    PDefinirCampos(QryMenuR.get());
+    PDefinirCampos(TblExportar.get());
     DtsMenuRExport = new db::TDataSource(this);
     DtsMenuRExport->setObjectName(QStringLiteral("DtsMenuRExport"));
     DtsMenuRImport = new db::TDataSource(this);
     DtsMenuRImport->setObjectName(QStringLiteral("DtsMenuRImport"));
-    DtsMenuRImport->SetDataSet(TblExportar);
+    DtsMenuRImport->SetDataSet(TblExportar.get());
     Exportar = new vcl::TSaveDialog(this);
     Exportar->setObjectName(QStringLiteral("Exportar"));
     Importar = new vcl::TOpenDialog(this);
@@ -158,7 +158,7 @@ TFrmExport::TFrmExport(QWidget* owner) : TForm(owner, Qt::Tool)
     columnaI->addWidget(DBGrid2, 1);
     NtBkExportar->addWidget(importar);
 
-    NVDBQbe1->Dataset = QryMenuR;
+    NVDBQbe1->Dataset = QryMenuR.get();
     NVDBQbe1->Columnas = FCamposTablaRMenu();
     NVDBQbe1->Etiquetas = etiquetas();
     NVDBQbe1->ExcluirCampos = {QStringLiteral("Sql_dato"), QStringLiteral("Nom_camp"),
@@ -184,8 +184,6 @@ TFrmExport::~TFrmExport()
     if (FrmExport == this) FrmExport = nullptr;
     DtsMenuRExport->SetDataSet(nullptr);
     DtsMenuRImport->SetDataSet(nullptr);
-    delete QryMenuR;
-    delete TblExportar;
 }
 
 void TFrmExport::PDefinirCampos(db::TMemoryDataSet* dataSet)
@@ -235,13 +233,13 @@ void TFrmExport::PMostrar(int pagina, const QString& titulo)
 
 void TFrmExport::PExportar()
 {
-    DtsMenuRExport->SetDataSet(QryMenuR);
+    DtsMenuRExport->SetDataSet(QryMenuR.get());
     PMostrar(kExportar, QStringLiteral("NUVREL Report - Exportar"));
 }
 
 void TFrmExport::PImportar()
 {
-    DtsMenuRExport->SetDataSet(TblExportar);
+    DtsMenuRExport->SetDataSet(TblExportar.get());
     SpeedButton1->setEnabled(false);
     PMostrar(kImportar, QStringLiteral("NUVREL Report - Importar"));
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QStackedWidget;
 class QToolButton;
 class TQbeLocal;
@@ -47,9 +49,9 @@ public:
     db::TDataSource* DtsMenuRExport = nullptr;
     db::TDataSource* DtsMenuRImport = nullptr;
     // The rows of the local table that the last query by example chose.
-    db::TMemoryDataSet* QryMenuR = nullptr;
+    std::unique_ptr<db::TMemoryDataSet> QryMenuR;
     // The rows of the file chosen for import.
-    db::TMemoryDataSet* TblExportar = nullptr;
+    std::unique_ptr<db::TMemoryDataSet> TblExportar;
     vcl::TSaveDialog* Exportar = nullptr;
     vcl::TOpenDialog* Importar = nullptr;
 

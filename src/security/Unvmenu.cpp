@@ -98,12 +98,12 @@ TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, 
     PasswordDlg = this;
     setObjectName(QStringLiteral("PasswordDlg"));
     crearComponentes();
-    Database1 = new db::TDatabase;
+    Database1 = std::make_unique<db::TDatabase>();
     Database1->SetDatabaseName(QStringLiteral("DBNuvrel1"));
     Database1->SetAliasName(QStringLiteral("nuvrel7"));
     Database1->LoginPrompt = true;
     Database1->OnLogin = [this](db::TDatabase*, QStringList& params) { Database1Login(params); };
-    QryConexion = new db::TQuery;
+    QryConexion = std::make_unique<db::TQuery>();
     QryConexion->SetName(QStringLiteral("QryConexion"));
     QryConexion->SetDatabaseName(QStringLiteral("DBNuvrel1"));
     QryConexion->SQL() = QStringList{QStringLiteral("select  cod_usua, nom_usua, cod_gusu, fec_expi, tip_usua"),
@@ -115,8 +115,6 @@ TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, 
 
 TPasswordDlg::~TPasswordDlg()
 {
-    delete QryConexion;
-    delete Database1;
     if (PasswordDlg == this) PasswordDlg = nullptr;
 }
 

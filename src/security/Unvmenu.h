@@ -60,8 +60,8 @@ public:
     QPushButton* CancelBtn = nullptr;
     QLabel* LblMesajeWait = nullptr;
     QLabel* LblMesajeWaitSombra = nullptr;
-    db::TDatabase* Database1 = nullptr;
-    db::TQuery* QryConexion = nullptr;
+    std::unique_ptr<db::TDatabase> Database1;
+    std::unique_ptr<db::TQuery> QryConexion;
 
     quint16 FMaxIntentos = 3;
 

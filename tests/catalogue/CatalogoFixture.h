@@ -8,13 +8,15 @@
 #include "platform/db/Query.h"
 #include "platform/suite/NvDBQbe.h"
 #include "platform/suite/NvDBTree.h"
+#include "support/ModalDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
+
+#include <memory>
 
 class CatalogoTest : public InicioTest
 {
@@ -40,7 +42,7 @@ protected:
 
     int filaDelMenu(int codMenu) const
     {
-        const db::TQuery* menu = window_->QryRmenu;
+        const db::TQuery* menu = window_->QryRmenu.get();
         const int columna = menu->FieldByName("cod_menu")->Index();
         for (int fila = 0; fila < menu->RecordCount(); ++fila)
             if (menu->ValueAt(fila, columna).toInt() == codMenu) return fila;
@@ -49,7 +51,7 @@ protected:
 
     QString columnaDelMenu(int codMenu, const char* columna) const
     {
-        const db::TQuery* menu = window_->QryRmenu;
+        const db::TQuery* menu = window_->QryRmenu.get();
         return menu->ValueAt(filaDelMenu(codMenu), menu->FieldByName(columna)->Index()).toString();
     }
 
@@ -82,23 +84,30 @@ protected:
             QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
-    // Fills the dialog as a user does and presses "Aceptar" (then "Cancelar" when it stays open).
+    // Fills the dialog as a user does and presses "Aceptar" (then "Cancelar" when it stays open),
+    // once it is up; the answer lasts until the next one or the end of the test.
     void alAbrirseElDialogo(const std::vector<Criterio>& criterios)
     {
-        QTimer::singleShot(0, &context_, [this, criterios] {
-            auto* dialogo = window_->findChild<TNVDBQbeDialogo*>();
-            ASSERT_NE(dialogo, nullptr);
-            for (const Criterio& c : criterios) {
-                auto* comparacion = dialogo->findChild<QComboBox*>(QStringLiteral("Condicion_") + c.campo);
-                ASSERT_NE(comparacion, nullptr) << c.campo;
-                comparacion->setCurrentIndex(comparacion->findText(QString::fromUtf8(c.comparacion)));
-                escribir(dialogo->findChild<QLineEdit*>(QStringLiteral("Valor_") + c.campo), c.valor);
-                escribir(dialogo->findChild<QLineEdit*>(QStringLiteral("Hasta_") + c.campo), c.hasta);
-            }
-            QTest::mouseClick(dialogo->findChild<QPushButton*>("Aceptar"), Qt::LeftButton);
-            if (dialogo->isVisible())
-                QTest::mouseClick(dialogo->findChild<QPushButton*>("Cancelar"), Qt::LeftButton);
-        });
+        respuesta_.reset();
+        respuesta_ = std::make_unique<ModalAnswer>(ModalAnswer::OfClass<TNVDBQbeDialogo>(),
+                                                   [criterios](QWidget* ventana) {
+                                                       llenar(*static_cast<TNVDBQbeDialogo*>(ventana),
+                                                              criterios);
+                                                   });
+    }
+
+    static void llenar(TNVDBQbeDialogo& dialogo, const std::vector<Criterio>& criterios)
+    {
+        for (const Criterio& c : criterios) {
+            auto* comparacion = dialogo.findChild<QComboBox*>(QStringLiteral("Condicion_") + c.campo);
+            ASSERT_NE(comparacion, nullptr) << c.campo;
+            comparacion->setCurrentIndex(comparacion->findText(QString::fromUtf8(c.comparacion)));
+            escribir(dialogo.findChild<QLineEdit*>(QStringLiteral("Valor_") + c.campo), c.valor);
+            escribir(dialogo.findChild<QLineEdit*>(QStringLiteral("Hasta_") + c.campo), c.hasta);
+        }
+        QTest::mouseClick(dialogo.findChild<QPushButton*>("Aceptar"), Qt::LeftButton);
+        if (dialogo.isVisible())
+            QTest::mouseClick(dialogo.findChild<QPushButton*>("Cancelar"), Qt::LeftButton);
     }
 
     // Runs an action as a menu entry does, its failures going to the exception handler.
@@ -125,4 +134,6 @@ protected:
         QSqlDatabase::removeDatabase(QStringLiteral("contar"));
         return n;
     }
+
+    std::unique_ptr<ModalAnswer> respuesta_;
 };

@@ -7,6 +7,7 @@
 #include "platform/report/QRPrev.h"
 #include "platform/report/QRPrntr.h"
 #include "platform/wizard/SRW.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QPlainTextEdit>
@@ -204,8 +205,8 @@ TEST_F(Diseno, TheWizardOpensOnceAndTakesTheHelpFileWhileActive)
     ASSERT_NE(asistente, nullptr);
     EXPECT_FALSE(asistente->isModal());
     ASSERT_TRUE(QTest::qWaitForWindowActive(asistente));
-    QTest::qWait(50);
-    EXPECT_EQ(Application->HelpFile(), "SRWHELP.HLP");
+    EXPECT_TRUE(WaitUntil([] { return Application->HelpFile() == "SRWHELP.HLP"; }))
+        << Application->HelpFile().toStdString();
     ejecutar(window_->ActShazam); // does nothing while open
     EXPECT_EQ(window_->SRW1->Window(), asistente);
 
@@ -223,8 +224,8 @@ TEST_F(Diseno, TheWizardOpensOnceAndTakesTheHelpFileWhileActive)
 
     window_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    QTest::qWait(50);
-    EXPECT_EQ(Application->HelpFile(), antes);
+    EXPECT_TRUE(WaitUntil([&] { return Application->HelpFile() == antes; }))
+        << Application->HelpFile().toStdString();
     asistente->done(QDialog::Rejected);
     EXPECT_FALSE(window_->SRW1->Active());
     EXPECT_EQ(Application->HelpFile(), antes);

@@ -69,12 +69,15 @@ TEST_F(ExportarReporte, TheDemoUserExportsANarrowedReportToEveryFormat)
         filas);
     EXPECT_EQ(ReadWithPxlib(exportar(window_->ActExportarParadox, "contratos.db")).records.size(), filas);
 
-    QTimer::singleShot(0, &context_, [] {
-        QWidget* selector = QApplication::activeModalWidget();
-        ASSERT_NE(selector, nullptr);
-        selector->findChild<QPushButton*>("BtnAceptar")->click();
-    });
-    ejecutar(window_->ActExpExcel1);
+    {
+        const ModalAnswer selector("FrmCamposExp", [](QWidget* ventana) {
+            auto* aceptar = ventana->findChild<QPushButton*>("BtnAceptar");
+            ASSERT_NE(aceptar, nullptr);
+            aceptar->click();
+        });
+        ejecutar(window_->ActExpExcel1);
+        EXPECT_TRUE(selector.Answered());
+    }
     EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
     ASSERT_EQ(libros_.size(), 1);
     const QJsonArray rows = ReadWorkbook(libros_[0])["sheets"].toArray()[0].toObject()["rows"].toArray();

@@ -10,6 +10,7 @@
 #include "platform/files/TableFiles.h"
 #include "platform/suite/ReadWorkbook.h"
 #include "platform/vcl/FileDialogs.h"
+#include "support/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <optional>
 
@@ -78,17 +78,13 @@ protected:
     // Runs an action with the field chooser answered by `usuario` once it is up.
     void conSelector(QAction* accion, const std::function<void(QWidget*)>& usuario)
     {
-        QTimer::singleShot(0, &context_, [&] {
-            QWidget* dialogo = QApplication::activeModalWidget();
-            ASSERT_NE(dialogo, nullptr);
-            ASSERT_EQ(dialogo->objectName(), "FrmCamposExp");
+        const ModalAnswer selector("FrmCamposExp", [&](QWidget* dialogo) {
             usuario(dialogo);
-            if (QApplication::activeModalWidget() == dialogo) {
+            if (QApplication::activeModalWidget() == dialogo)
                 ADD_FAILURE() << "the field chooser is still open";
-                QTest::keyClick(dialogo, Qt::Key_Escape);
-            }
         });
         accion->trigger();
+        EXPECT_TRUE(selector.Answered()) << "the field chooser did not show";
     }
 
     CapturedWorkbooks capturados_;
@@ -463,14 +459,13 @@ TEST_F(ExportarTest, TheSaveDialogItselfChoosesTheFile)
     const QString file = dir_.filePath("desde_dialogo.db");
     WriteAll(file, "antes"); // replaced without a question
     QStringList filtros;
-    QTimer::singleShot(0, &context_, [&] {
-        auto* dialogo = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialogo, nullptr);
-        filtros = dialogo->nameFilters();
-        dialogo->selectFile(file);
-        QMetaObject::invokeMethod(dialogo, "accept");
-    });
+    const ModalAnswer guardar(ModalAnswer::OfClass<QFileDialog>(),
+                              ModalAnswer::Accepting<QFileDialog>([&](QFileDialog& dialogo) {
+                                  filtros = dialogo.nameFilters();
+                                  dialogo.selectFile(file);
+                              }));
     window_->ActExportarParadox->trigger();
+    EXPECT_TRUE(guardar.Answered());
     EXPECT_EQ(filtros, kTiposArchivo);
     EXPECT_TRUE(shown_.empty()) << texts().join(" | ").toStdString();
     EXPECT_EQ(ReadWithPxlib(file).records.size(), 83);

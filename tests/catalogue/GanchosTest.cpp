@@ -8,6 +8,7 @@
 #include "platform/suite/NNotas.h"
 #include "platform/suite/NvControls.h"
 #include "platform/vcl/Config.h"
+#include "support/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <map>
 
@@ -105,14 +105,14 @@ protected:
     // Clicks the notes button; `enDialogo` runs inside the notes dialog, which it must close.
     void clicNotas(const std::function<void(QDialog&)>& enDialogo)
     {
-        QTimer::singleShot(0, &context_, [enDialogo] {
-            auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialogo) return;
-            EXPECT_EQ(dialogo->objectName(), QStringLiteral("FrmNotas"));
+        const ModalAnswer notas(QStringLiteral("FrmNotas"), [enDialogo](QWidget* ventana) {
+            auto* dialogo = qobject_cast<QDialog*>(ventana);
+            ASSERT_NE(dialogo, nullptr);
             enDialogo(*dialogo);
             if (dialogo->isVisible()) dialogo->reject();
         });
         window_->NotasNuvrel->click();
+        EXPECT_TRUE(notas.Answered()) << "the notes did not show";
     }
 };
 
@@ -303,7 +303,7 @@ TEST_F(Ganchos, NoteAddedElsewhereShowsOnClickAndIsMarkedRead)
     EXPECT_EQ(filas, 0);
     EXPECT_TRUE(sinAlertas());
     db::TQuery q;
-    q.SetDatabase(window_->Dtbnuvrel);
+    q.SetDatabase(window_->Dtbnuvrel.get());
     q.SQL() = QStringList{QStringLiteral("select est_nota from gn_notas where cod_usua = 'LUIS'")};
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
@@ -313,12 +313,12 @@ TEST_F(Ganchos, NoteAddedElsewhereShowsOnClickAndIsMarkedRead)
 TEST_F(Ganchos, UsersReachOnlyTheirOwnNotes)
 {
     iniciar({"LUIS", "luis2024"});
-    const suite::TNotas deAna(window_->Dtbnuvrel, QStringLiteral("ANA"), QStringLiteral("FrmGnRepor"),
+    const suite::TNotas deAna(window_->Dtbnuvrel.get(), QStringLiteral("ANA"), QStringLiteral("FrmGnRepor"),
                               window_->Dtbnuvrel->AliasName());
     EXPECT_FALSE(deAna.Existen());
     deAna.MarcarLeida(1);
     db::TQuery q;
-    q.SetDatabase(window_->Dtbnuvrel);
+    q.SetDatabase(window_->Dtbnuvrel.get());
     q.SQL() = QStringList{QStringLiteral("select count(*) from gn_notas")};
     q.Open();
     EXPECT_EQ(q.Fields(0)->AsInteger(), 0);
@@ -356,7 +356,7 @@ TEST_F(Ganchos, ChartOfTheResultIsReplacedAndFreedOnClose)
 
     // Bars in the order the companies first appear, each the total the server computes.
     db::TQuery totales;
-    totales.SetDatabase(window_->Dtbnuvrel);
+    totales.SetDatabase(window_->Dtbnuvrel.get());
     totales.SQL() = QStringList{
         QStringLiteral("select e.nom_empr, sum(c.sue_basi), count(*), min(c.nro_cont) from nm_contr c "
                        "join gn_empre e on e.cod_empr = c.cod_empr group by e.nom_empr order by 4")};

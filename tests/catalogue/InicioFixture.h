@@ -35,7 +35,7 @@ protected:
         gTipoUsuario.clear();
         gEmpresa.clear();
         gNombreRed.clear();
-        gPermBorrar = gPermModificar = gPermAdicionar = gPermConsultar = gPermReportes = QString();
+        gPermisos = {};
     }
 
     void TearDown() override

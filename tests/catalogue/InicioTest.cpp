@@ -150,9 +150,13 @@ TEST_P(Permisos, AppliedToActionsAndTabs)
 {
     const CasoPermiso& c = GetParam();
     ASSERT_EQ(start(c.argumentos), std::nullopt) << texts().join(" | ").toStdString();
-    EXPECT_EQ(gPermModificar, c.modi);
-    EXPECT_EQ(gPermConsultar, c.cons);
-    EXPECT_EQ(gPermReportes, c.repo);
+    // The flag as its row's value reads: granted by "S", refused by "N".
+    const auto comoValor = [](const TPermiso& p) {
+        return p.Concedido() ? QStringLiteral("S") : p.Negado() ? QStringLiteral("N") : QString();
+    };
+    EXPECT_EQ(comoValor(gPermisos.Modificar), c.modi);
+    EXPECT_EQ(comoValor(gPermisos.Consultar), c.cons);
+    EXPECT_EQ(comoValor(gPermisos.Reportes), c.repo);
     // A refusal must disable the generator.
     if (!c.generar) {
         EXPECT_FALSE(window_->ActGenerarReport->isEnabled());
@@ -204,7 +208,13 @@ protected:
 
     void typeNext()
     {
-        if (pending_.isEmpty() || !PasswordDlg || !PasswordDlg->isVisible()) return;
+        if (!PasswordDlg || !PasswordDlg->isVisible()) return;
+        // Asked once more than the test has attempts for: cancelled, so that the test goes on.
+        if (pending_.isEmpty()) {
+            ADD_FAILURE() << "the sign-in asks again";
+            QTest::mouseClick(PasswordDlg->CancelBtn, Qt::LeftButton);
+            return;
+        }
         const QStringList pair = pending_.takeFirst().split(QLatin1Char('/'));
         QTest::keyClicks(PasswordDlg->Codigo, pair.value(0));
         QTest::keyClicks(PasswordDlg->Password, pair.value(1));

@@ -58,11 +58,8 @@ protected:
     // window is closed afterwards, as its frame's button does.
     void enElMaestro(const std::function<void(TFrmLocal&)>& pasos)
     {
-        bool mostrado = false;
-        QTimer::singleShot(0, &context_, [&] {
+        const ModalAnswer maestro([](QWidget* w) { return w == FrmLocal; }, [&](QWidget*) {
             TFrmLocal* ventana = FrmLocal;
-            ASSERT_NE(ventana, nullptr);
-            mostrado = true;
             const auto cerrar = qScopeGuard([ventana] { ventana->close(); });
             ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana));
             EXPECT_EQ(ventana->windowTitle(), "Reportes Locales");
@@ -70,7 +67,7 @@ protected:
         });
         ejecutar(window_->ActMaestroMenu);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(mostrado);
+        EXPECT_TRUE(maestro.Answered());
         EXPECT_EQ(FrmLocal, nullptr);
     }
 
@@ -452,7 +449,7 @@ TEST_F(MaestroTest, ConOracleCadaCambioVaEnUnaTransaccion)
         esquema.ExecSQL();
         const auto devolver = qScopeGuard([&] {
             v.QrMenu->Close();
-            v.Dtbnuvrel = window_->Dtbnuvrel;
+            v.Dtbnuvrel = window_->Dtbnuvrel.get();
         });
         v.Dtbnuvrel = &oracle;
         v.QrMenu->Close();

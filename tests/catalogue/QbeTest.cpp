@@ -85,16 +85,15 @@ TEST_F(CatalogoTest, ExcludedFieldsAreNotOfferedAndLabelsAreTheDataSets)
     qbe->SetDataset(&consulta);
     qbe->ExcluirCampos = {"APE"};
     QStringList ofrecidos;
-    QTimer::singleShot(0, &context_, [&] {
-        auto* dialogo = window_->findChild<TNVDBQbeDialogo*>();
-        ASSERT_NE(dialogo, nullptr);
-        for (auto* combo : dialogo->findChildren<QComboBox*>())
+    const ModalAnswer dialogo(ModalAnswer::OfClass<TNVDBQbeDialogo>(), [&](QWidget* ventana) {
+        for (auto* combo : ventana->findChildren<QComboBox*>())
             ofrecidos << combo->objectName();
-        for (auto* etiqueta : dialogo->findChildren<QLabel*>())
+        for (auto* etiqueta : ventana->findChildren<QLabel*>())
             ofrecidos << etiqueta->text();
-        dialogo->reject();
+        static_cast<QDialog*>(ventana)->reject();
     });
     vcl::Guarded([qbe] { qbe->Click(); });
+    EXPECT_TRUE(dialogo.Answered());
     EXPECT_FALSE(ofrecidos.contains("Condicion_ape"));
     EXPECT_TRUE(ofrecidos.contains("Condicion_monto"));
     EXPECT_TRUE(ofrecidos.contains("Monto del Pago"));

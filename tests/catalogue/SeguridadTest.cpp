@@ -1,10 +1,32 @@
-// The password forms of the two connections.
+// The password forms of the two connections, and the permission flags as a user's row gives them.
+#include "common/Sesion.h"
 #include "platform/suite/Gnfunci.h"
 #include "security/DGnSegur.h"
 
 #include <gtest/gtest.h>
 
 namespace {
+
+TEST(Permiso, OnlyAnUpperCaseSGrantsAndOnlyAnUpperCaseNRefuses)
+{
+    const struct {
+        QString valor;
+        bool concedido, negado;
+    } casos[] = {
+        {QStringLiteral("S"), true, false},  {QStringLiteral("N"), false, true},
+        {QString(), false, false},           {QStringLiteral(""), false, false},
+        {QStringLiteral("s"), false, false}, {QStringLiteral("n"), false, false},
+        {QStringLiteral("X"), false, false}, {QStringLiteral("S "), false, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor.toStdString());
+        const TPermiso permiso = TPermiso::DeValor(c.valor);
+        EXPECT_EQ(permiso.Concedido(), c.concedido);
+        EXPECT_EQ(permiso.Negado(), c.negado);
+    }
+    EXPECT_FALSE(TPermiso().Concedido());
+    EXPECT_FALSE(TPermiso().Negado());
+}
 
 QString sinPrimeraComilla(QString text)
 {

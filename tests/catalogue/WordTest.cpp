@@ -11,6 +11,7 @@
 #include "platform/db/FileSizeLimit.h"
 #include "platform/files/FilesFixture.h"
 #include "platform/suite/ReadWorkbook.h"
+#include "support/ModalDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -356,9 +357,8 @@ TEST_F(WordTest, AMissingConfigurationFolderShowsThePathFormFirst)
     qputenv("NUVREL_CONFIG", carpeta.toUtf8());
     WriteAll(dir_.filePath("carta.doc"), "plantilla");
     QString mostrado;
-    QTimer::singleShot(0, &context_, [&] {
-        auto* forma = qobject_cast<TFrmArchivoWord*>(QApplication::activeModalWidget());
-        ASSERT_NE(forma, nullptr);
+    const ModalAnswer ruta(ModalAnswer::OfClass<TFrmArchivoWord>(), [&](QWidget* ventana) {
+        auto* forma = static_cast<TFrmArchivoWord*>(ventana);
         mostrado = forma->EdtRuta->text();
         forma->EdtRuta->setText(programa());
         forma->BitBtnOk->click();
@@ -537,9 +537,8 @@ TEST_F(WordTest, TheExchangeActionsOpenTheirWindowInItsMode)
                              Caso{window_->ActImportarReportes, "NUVREL Report - Importar", "Importar"}}) {
         ASSERT_TRUE(caso.accion->isEnabled());
         QString titulo, pagina;
-        QTimer::singleShot(0, &context_, [&] {
-            auto* ventana = qobject_cast<TFrmExport*>(QApplication::activeModalWidget());
-            ASSERT_NE(ventana, nullptr);
+        const ModalAnswer intercambio(ModalAnswer::OfClass<TFrmExport>(), [&](QWidget* w) {
+            auto* ventana = static_cast<TFrmExport*>(w);
             titulo = ventana->windowTitle();
             pagina = ventana->PaginaActual();
             EXPECT_FALSE(ventana->SpeedButton1->isEnabled());

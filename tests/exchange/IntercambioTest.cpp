@@ -12,13 +12,13 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
 #include "platform/vcl/Forms.h"
+#include "support/ModalDialog.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QJsonArray>
 #include <QToolButton>
 
@@ -226,7 +226,7 @@ TEST_F(IntercambioTest, ExportWritesTheChosenRowsThatDbfreadReadsBack)
 TEST_F(IntercambioTest, TheGridsShowTheSixColumnsInTheirOrder)
 {
     elegirTodosLosReportes();
-    ventana_->DtsMenuRExport->SetDataSet(ventana_->QryMenuR);
+    ventana_->DtsMenuRExport->SetDataSet(ventana_->QryMenuR.get());
     QStringList cabeceras;
     const QHeaderView* cabecera = ventana_->DBGrid1->horizontalHeader();
     for (int visual = 0; visual < cabecera->count(); ++visual) {
@@ -269,14 +269,11 @@ TEST_F(IntercambioTest, ExportNeedsRowsAndAsksBeforeReplacing)
 
 TEST_F(IntercambioTest, TheQueryByExampleDialogOffersTheShortColumnsAndRefusesAWrongValue)
 {
-    bool visto = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialogo = qobject_cast<TNVDBQbeDialogo*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialogo, nullptr);
-        visto = true;
+    const ModalAnswer qbe(ModalAnswer::OfClass<TNVDBQbeDialogo>(), [](QWidget* dialogo) {
         EXPECT_EQ(dialogo->findChild<QComboBox*>("Condicion_Sql_dato"), nullptr);
         EXPECT_NE(dialogo->findChild<QComboBox*>("Condicion_Plan_exce"), nullptr);
         auto* condicion = dialogo->findChild<QComboBox*>("Condicion_Cod_menu");
+        ASSERT_NE(condicion, nullptr);
         condicion->setCurrentIndex(condicion->findText("Mayor que"));
         dialogo->findChild<QLineEdit*>("Valor_Cod_menu")->setText("diez");
         dialogo->findChild<QPushButton*>("Aceptar")->click();
@@ -285,7 +282,7 @@ TEST_F(IntercambioTest, TheQueryByExampleDialogOffersTheShortColumnsAndRefusesAW
         dialogo->findChild<QPushButton*>("Aceptar")->click();
     });
     ventana_->NVDBQbe1->click();
-    ASSERT_TRUE(visto);
+    ASSERT_TRUE(qbe.Answered());
     EXPECT_EQ(textos(), QStringList{"'diez' no es un número válido para Código."});
     ASSERT_EQ(ventana_->QryMenuR->RecordCount(), 1);
     EXPECT_EQ(ventana_->QryMenuR->FieldByName("Cod_menu")->AsInteger(), 11);

@@ -540,31 +540,32 @@ int countOf(const QList<Record>& records, int type)
 TEST_F(PictureReport, EnhancedMetafilePagesHoldTheRecordsOfThePage)
 {
     save(FilterClass<TJxQREMFFilter>(), QStringLiteral("Sales.emf"));
-    const QList<Record> records = emfRecords(ReadFileBytes(dir.filePath(QStringLiteral("Sales0001.emf"))));
-    ASSERT_GT(records.size(), 3);
-    EXPECT_EQ(records.first().type, U_EMR_HEADER);
-    EXPECT_EQ(records.last().type, U_EMR_EOF);
-    const auto* header = reinterpret_cast<const U_EMRHEADER*>(records.first().bytes.constData());
+    const QList<Record> pageRecords =
+        emfRecords(ReadFileBytes(dir.filePath(QStringLiteral("Sales0001.emf"))));
+    ASSERT_GT(pageRecords.size(), 3);
+    EXPECT_EQ(pageRecords.first().type, U_EMR_HEADER);
+    EXPECT_EQ(pageRecords.last().type, U_EMR_EOF);
+    const auto* header = reinterpret_cast<const U_EMRHEADER*>(pageRecords.first().bytes.constData());
     EXPECT_EQ(header->rclBounds.right, 793);
     EXPECT_EQ(header->rclBounds.bottom, 1122);
     EXPECT_EQ(header->rclFrame.right, 21000) << "hundredths of a millimetre";
-    EXPECT_EQ(header->nRecords, quint32(records.size()));
+    EXPECT_EQ(header->nRecords, quint32(pageRecords.size()));
     QStringList texts;
-    for (const Record& r : records)
+    for (const Record& r : pageRecords)
         if (r.type == U_EMR_EXTTEXTOUTW) texts << emfText(r);
     EXPECT_TRUE(texts.contains(QStringLiteral("Ventas"))) << texts.join(u'|').toStdString();
     EXPECT_EQ(texts.count(QStringLiteral("Línea de venta")), 12) << "the detail bands of the first page";
     EXPECT_TRUE(texts.contains(QStringLiteral("Página 1")));
-    EXPECT_GE(countOf(records, U_EMR_EXTCREATEFONTINDIRECTW), 2);
-    EXPECT_EQ(countOf(records, U_EMR_STRETCHDIBITS), 1) << "the red picture";
+    EXPECT_GE(countOf(pageRecords, U_EMR_EXTCREATEFONTINDIRECTW), 2);
+    EXPECT_EQ(countOf(pageRecords, U_EMR_STRETCHDIBITS), 1) << "the red picture";
     // The page is filled white first: a rectangle over the whole page, in tenths of a millimetre.
-    const auto firstRectangle = std::find_if(records.begin(), records.end(),
+    const auto firstRectangle = std::find_if(pageRecords.begin(), pageRecords.end(),
                                              [](const Record& r) { return r.type == U_EMR_RECTANGLE; });
-    ASSERT_NE(firstRectangle, records.end());
+    ASSERT_NE(firstRectangle, pageRecords.end());
     const auto* box = reinterpret_cast<const U_EMRRECTANGLE*>(firstRectangle->bytes.constData());
     EXPECT_EQ(box->rclBox.right, 2100);
     EXPECT_EQ(box->rclBox.bottom, 2970);
-    const int rectangles = countOf(records, U_EMR_RECTANGLE);
+    const int rectangles = countOf(pageRecords, U_EMR_RECTANGLE);
 
     GlobalExportSettings->EMF().SetFillUnusedArea(false);
     save(FilterClass<TJxQREMFFilter>(), QStringLiteral("Sales.emf"));
@@ -581,38 +582,38 @@ TEST_F(PictureReport, WindowsMetafilePagesHoldTheRecordsOfThePage)
     EXPECT_EQ(le16(file, 10), 2100);
     EXPECT_EQ(le16(file, 12), 2970);
     EXPECT_EQ(le16(file, 14), 254);
-    const QList<Record> records = wmfRecords(file);
-    ASSERT_GT(records.size(), 3);
-    EXPECT_EQ(records.last().type, U_WMR_EOF);
+    const QList<Record> pageRecords = wmfRecords(file);
+    ASSERT_GT(pageRecords.size(), 3);
+    EXPECT_EQ(pageRecords.last().type, U_WMR_EOF);
     QList<QByteArray> texts;
-    for (const Record& r : records)
+    for (const Record& r : pageRecords)
         if (r.type == U_WMR_EXTTEXTOUT) texts << wmfText(r);
     EXPECT_TRUE(texts.contains(QByteArray("L\xEDnea de venta"))) << "Windows-1252 bytes";
     EXPECT_TRUE(texts.contains(QByteArray("P\xE1gina 2")));
-    EXPECT_GE(countOf(records, U_WMR_CREATEFONTINDIRECT), 1);
-    const int rectangles = countOf(records, U_WMR_RECTANGLE);
+    EXPECT_GE(countOf(pageRecords, U_WMR_CREATEFONTINDIRECT), 1);
+    const int rectangles = countOf(pageRecords, U_WMR_RECTANGLE);
     EXPECT_GE(rectangles, 1);
 
     // The header counts the metafile from itself on, in words: not the placeable header before it.
     EXPECT_EQ(le16(file, 22 + 2), 9) << "the header's own size";
     EXPECT_EQ(le32(file, 22 + 6), quint32(file.size() - 22) / 2);
     quint32 largest = 0;
-    for (const Record& r : records)
+    for (const Record& r : pageRecords)
         largest = std::max(largest, quint32(r.bytes.size() / 2));
     EXPECT_EQ(le32(file, 22 + 12), largest);
 
     // The invisible pen, the first object made (index 0), is selected before the page is filled, so
     // the fill draws no outline.
-    const auto fill = std::find_if(records.begin(), records.end(),
+    const auto fill = std::find_if(pageRecords.begin(), pageRecords.end(),
                                    [](const Record& r) { return r.type == U_WMR_RECTANGLE; });
     QList<int> selected;
-    for (auto r = records.begin(); r != fill; ++r)
+    for (auto r = pageRecords.begin(); r != fill; ++r)
         if (r->type == (U_WMR_SELECTOBJECT & 0xFF)) selected << le16(r->bytes, 6);
     EXPECT_EQ(selected, (QList<int>{0, 1})) << "the pen and the white brush";
 
     // Each clipped text lies inside its clip rectangle, stored left, top, right, bottom.
     int clipped = 0;
-    for (const Record& r : records) {
+    for (const Record& r : pageRecords) {
         if (r.type != U_WMR_EXTTEXTOUT) continue;
         const WmfTextPlace place = wmfTextPlace(r);
         if (!place.clip) continue;

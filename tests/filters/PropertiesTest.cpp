@@ -14,6 +14,7 @@
 #include "platform/report/QRPrev.h"
 #include "platform/report/QuickRpt.h"
 #include "platform/vcl/Dialogs.h"
+#include "support/ModalDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +27,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -478,16 +478,15 @@ TEST_F(PropertiesTest, TheDesignerWindowsButtonOpensTheDialogModallyAndFreesIt)
 {
     const QString pdf = QStringLiteral("Adobe Acrobat Document (*.pdf)");
     auto form = std::make_unique<TRepFormDB>();
-    bool seen = false;
-    QTimer::singleShot(0, [&] {
-        seen = frmProperties && QApplication::activeModalWidget() == frmProperties;
-        if (!frmProperties) return;
-        QCheckBox* box = frmProperties->findChild<QCheckBox*>(QStringLiteral("chbPDF"));
+    const auto isProperties = [](QWidget* w) { return frmProperties && w == frmProperties; };
+    const ModalAnswer properties(isProperties, [](QWidget* shown) {
+        QCheckBox* box = shown->findChild<QCheckBox*>(QStringLiteral("chbPDF"));
+        ASSERT_NE(box, nullptr);
         QTest::keyClick(box, Qt::Key_Space);
-        QTest::keyClick(frmProperties, Qt::Key_Escape);
+        QTest::keyClick(shown, Qt::Key_Escape);
     });
     QTest::mouseClick(form->SBPropSaveReport, Qt::LeftButton);
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(properties.Answered());
     EXPECT_EQ(frmProperties, nullptr);
     EXPECT_FALSE(S().VisibleFilters().Contains(fkPDF));
     EXPECT_FALSE(QRExportFilterLibrary().Contains(FilterClass<TJxQRPDFFilter>()));

@@ -153,7 +153,7 @@ TEST_P(Geometria, OneFieldPerColumnUnderItsCaptionOnALandscapePage)
     if (n == 3 && qEnvironmentVariableIsSet("NUVREL_GRAB")) {
         ventana.resize(1280, 800);
         ventana.show();
-        QTest::qWait(200);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&ventana));
         ventana.grab().save(qEnvironmentVariable("NUVREL_GRAB"));
     }
 }

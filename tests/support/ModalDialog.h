@@ -38,6 +38,25 @@ public:
     {
     }
     ~ModalAnswer() { timer_.stop(); }
+
+    // The modal window of class `Dialog`, or of one derived from it.
+    template <class Dialog> static Pick OfClass()
+    {
+        return [](QWidget* w) { return qobject_cast<Dialog*>(w) != nullptr; };
+    }
+    // Fills the dialog of class `Dialog` as a user does and accepts it; a filling that recorded a
+    // failure leaves it to be closed here instead.
+    template <class Dialog> static Answer Accepting(std::function<void(Dialog&)> fill)
+    {
+        return [fill = std::move(fill)](QWidget* w) {
+            auto& dialog = *static_cast<Dialog*>(w);
+            const int failuresBefore = Failures();
+            fill(dialog);
+            // Through QDialog: some dialogs keep their own accept() protected.
+            if (Failures() == failuresBefore) static_cast<QDialog&>(dialog).accept();
+        };
+    }
+
     ModalAnswer(const ModalAnswer&) = delete;
     ModalAnswer& operator=(const ModalAnswer&) = delete;
 
@@ -51,10 +70,9 @@ private:
             timer_.stop();
             answered_ = true;
             QPointer<QWidget> window(modal);
-            const bool failedBefore = ::testing::Test::HasFailure();
+            const int failuresBefore = Failures();
             answer_(modal);
-            if (window && window->isVisible() && ::testing::Test::HasFailure() && !failedBefore)
-                closeWindow(window);
+            if (window && window->isVisible() && Failures() > failuresBefore) closeWindow(window);
             return;
         }
         if (!deadline_.hasExpired()) return;
@@ -64,6 +82,19 @@ private:
         ADD_FAILURE() << "a modal window other than the expected one is up: "
                       << modal->objectName().toStdString();
         closeWindow(modal);
+    }
+
+    // The failures recorded so far by the running test: an earlier one must not pass for the
+    // answer's own.
+    static int Failures()
+    {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (!test) return 0;
+        const ::testing::TestResult* result = test->result();
+        int failures = 0;
+        for (int i = 0; i < result->total_part_count(); ++i)
+            if (result->GetTestPartResult(i).failed()) ++failures;
+        return failures;
     }
 
     static void closeWindow(QWidget* window)

@@ -113,11 +113,11 @@ void TSqlParams::parse()
         } else if (c == QLatin1Char(':') && next == QLatin1Char(':')) {
             i += 2; // a cast
         } else if (c == QLatin1Char(':') && isNameStart(next)) {
-            qsizetype end = i + 1;
-            while (end < s.size() && isNameChar(s[end]))
-                ++end;
-            addUse(i, end - i);
-            i = end;
+            qsizetype nameEnd = i + 1;
+            while (nameEnd < s.size() && isNameChar(s[nameEnd]))
+                ++nameEnd;
+            addUse(i, nameEnd - i);
+            i = nameEnd;
         } else {
             ++i;
         }

@@ -295,193 +295,273 @@ bool renameChecked(TQRepDesigner* designer, QObject* object, const QString& name
     return true;
 }
 
-// The property dialog of an element or band: the rows its kind has.
+// What the rows of one kind of element are built with.
+struct ElementRows {
+    TRowsDialog& dialog;
+    TQRepDesigner* designer;
+    const TRuntimeMessages& m;
+    ApplySteps& apply;
+};
+
+// Position and size, and the background of all but shapes, which fill themselves with their brush.
+void placementRows(const ElementRows& r, TQRPrintable* element)
+{
+    QSpinBox* left = r.dialog.Number("LeftEdit", QStringLiteral("Izquierda"), element->Left(), -5000, 5000);
+    QSpinBox* top = r.dialog.Number("TopEdit", QStringLiteral("Arriba"), element->Top(), -5000, 5000);
+    QSpinBox* width = r.dialog.Number("WidthEdit", QStringLiteral("Ancho"), element->Width(),
+                                      r.designer->MinElementWidth, 5000);
+    QSpinBox* height = r.dialog.Number("HeightEdit", QStringLiteral("Alto"), element->Height(),
+                                       r.designer->MinElementHeight, 5000);
+    r.apply.push_back(
+        [=] { element->SetBounds(left->value(), top->value(), width->value(), height->value()); });
+    if (!qobject_cast<TQRShape*>(element)) backgroundRows(r.dialog, element, r.apply);
+}
+
+void labelRows(const ElementRows& r, TQRLabel* label)
+{
+    QLineEdit* caption = r.dialog.Text("CaptionEdit", QStringLiteral("Texto"), label->Caption());
+    r.apply.push_back([=] { label->SetCaption(caption->text()); });
+}
+
+void exprRows(const ElementRows& r, TQRExpr* expr)
+{
+    QLineEdit* expression =
+        r.dialog.Text("ExpressionEdit", r.m.Text(QStringLiteral("Expression")), expr->Expression());
+    QLineEdit* mask = r.dialog.Text("MaskEdit", QStringLiteral("Máscara"), expr->Mask());
+    QCheckBox* reset =
+        r.dialog.Flag("ResetCheck", QStringLiteral("Reiniciar al imprimir"), expr->ResetAfterPrint());
+    r.apply.push_back([=] {
+        expr->SetExpression(expression->text());
+        expr->SetMask(mask->text());
+        expr->SetResetAfterPrint(reset->isChecked());
+    });
+}
+
+void sysDataRows(const ElementRows& r, TQRSysData* sys)
+{
+    QComboBox* data = r.dialog.Choice(
+        "DataCombo", r.m.Text(QStringLiteral("Sysdata")),
+        messageTexts(r.m, {"SysdataTime", "SysdataDate", "SysdataDateTime", "SysdataPagenumber",
+                           "SysdataReportTitle", "SysdataDetailcounter", "SysdataDetailnumber"}),
+        int(sys->Data()));
+    QLineEdit* text = r.dialog.Text("TextEdit", QStringLiteral("Texto"), sys->Text());
+    r.apply.push_back([=] {
+        sys->SetData(TQRSysDataType(data->currentIndex()));
+        sys->SetText(text->text());
+    });
+}
+
+void memoRows(const ElementRows& r, TQRMemo* memo)
+{
+    auto* lines =
+        r.dialog.Row("LinesEdit", QStringLiteral("Líneas"), new QPlainTextEdit(memo->Lines().join(u'\n')));
+    r.apply.push_back([=] { memo->SetLines(lines->toPlainText().split(u'\n')); });
+}
+
+// Alignment, sizing and font of every text element.
+void textRows(const ElementRows& r, TQRCustomLabel* text)
+{
+    QComboBox* alignment = r.dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"), alignmentTexts(),
+                                           int(text->Alignment()));
+    QCheckBox* autoSize =
+        r.dialog.Flag("AutoSizeCheck", QStringLiteral("Tamaño automático"), text->AutoSize());
+    QCheckBox* wrap = r.dialog.Flag("WordWrapCheck", QStringLiteral("Ajustar líneas"), text->WordWrap());
+    QCheckBox* stretch =
+        r.dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), text->AutoStretch());
+    r.apply.push_back([=] {
+        text->SetAlignment(TAlignment(alignment->currentIndex()));
+        text->SetAutoSize(autoSize->isChecked());
+        text->SetWordWrap(wrap->isChecked());
+        text->SetAutoStretch(stretch->isChecked());
+    });
+    fontRows(r.dialog, text, r.apply);
+}
+
+void richTextRows(const ElementRows& r, TQRRichText* rich)
+{
+    auto* lines =
+        r.dialog.Row("RichEdit", r.m.Text(QStringLiteral("Richtext")), new QPlainTextEdit(rich->Lines()));
+    r.apply.push_back([=] { rich->SetLines(lines->toPlainText()); });
+}
+
+void richLayoutRows(const ElementRows& r, TQRCustomRichText* rich)
+{
+    QComboBox* alignment = r.dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"), alignmentTexts(),
+                                           int(rich->Alignment()));
+    QCheckBox* stretch =
+        r.dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), rich->AutoStretch());
+    r.apply.push_back([=] {
+        rich->SetAlignment(TAlignment(alignment->currentIndex()));
+        rich->SetAutoStretch(stretch->isChecked());
+    });
+}
+
+// The data set and field of the elements that print a field.
+void dataFieldRows(const ElementRows& r, QObject* object)
+{
+    if (!qobject_cast<TQRDBText*>(object) && !qobject_cast<TQRDBImage*>(object) &&
+        !qobject_cast<TQRDBRichText*>(object))
+        return;
+    TQRepDesigner* designer = r.designer;
+    const QStringList sets = dataSetNames(designer);
+    db::TDataSet* current = ElementDataSet(object);
+    QComboBox* dataSet = r.dialog.Choice("DataSetCombo", r.m.Text(QStringLiteral("Databasename")), sets,
+                                         current ? int(sets.indexOf(current->Name())) : 0);
+    QComboBox* field =
+        r.dialog.Choice("DataFieldCombo", r.m.Text(QStringLiteral("Datafield")), fieldNames(current), -1);
+    field->setEditable(true);
+    field->setCurrentText(ElementDataField(object));
+    QObject::connect(dataSet, &QComboBox::currentTextChanged, field, [=](const QString& set) {
+        field->clear();
+        field->addItems(fieldNames(queryNamed(designer, set)));
+    });
+    r.apply.push_back([=] {
+        SetElementDataSet(object, queryNamed(designer, dataSet->currentText()));
+        SetElementDataField(object, field->currentText());
+    });
+}
+
+void dbTextRows(const ElementRows& r, TQRDBText* dbtext)
+{
+    QLineEdit* mask = r.dialog.Text("MaskEdit", QStringLiteral("Máscara"), dbtext->Mask());
+    r.apply.push_back([=] { dbtext->SetMask(mask->text()); });
+}
+
+void shapeRows(const ElementRows& r, TQRShape* shape)
+{
+    QComboBox* kind = r.dialog.Choice(
+        "ShapeCombo", r.m.Text(QStringLiteral("Shape")),
+        messageTexts(r.m, {"ShapeRectangle", "ShapeCircle", "ShapeVerticalLine", "ShapeHorizontalLine",
+                           "ShapeTopBottomLines", "ShapeLeftRightLines"}),
+        int(shape->Shape()));
+    r.apply.push_back([=] { shape->SetShape(TQRShapeType(kind->currentIndex())); });
+    penRows(r.dialog, r.m, shape, r.apply);
+    brushRows(r.dialog, r.m, shape, r.apply);
+}
+
+void dbImageRows(const ElementRows& r, TQRDBImage* image)
+{
+    QCheckBox* stretch = r.dialog.Flag("StretchCheck", QStringLiteral("Estirar"), image->Stretch());
+    QCheckBox* center = r.dialog.Flag("CenterCheck", QStringLiteral("Centrar"), image->Center());
+    r.apply.push_back([=] {
+        image->SetStretch(stretch->isChecked());
+        image->SetCenter(center->isChecked());
+    });
+}
+
+void bandRows(const ElementRows& r, TQRCustomBand* band)
+{
+    QSpinBox* height = r.dialog.Number("HeightEdit", QStringLiteral("Alto"), band->Height(), 0, 5000);
+    QCheckBox* force =
+        r.dialog.Flag("ForceNewPageCheck", QStringLiteral("Nueva página"), band->ForceNewPage());
+    QCheckBox* enabled = r.dialog.Flag("EnabledCheck", QStringLiteral("Imprimir"), band->Enabled());
+    r.apply.push_back([=] {
+        band->SetHeight(height->value());
+        band->SetForceNewPage(force->isChecked());
+        band->SetEnabled(enabled->isChecked());
+    });
+}
+
+void bandTypeRows(const ElementRows& r, TQRDesignBand* plain)
+{
+    int current = 0;
+    for (int i = 0; i < 8; ++i)
+        if (bandTypes[i] == plain->BandType()) current = i;
+    QComboBox* type =
+        r.dialog.Choice("BandTypeCombo", r.m.Text(QStringLiteral("Band")), bandTypeTexts(r.m), current);
+    r.apply.push_back([=] { plain->SetBandType(bandTypes[type->currentIndex()]); });
+}
+
+// The names of the report's bands but `except` (and, for a child band, the bands that would make it
+// its own parent), after an empty one for none.
+QStringList otherBandNames(TQRepDesigner* designer, QObject* except)
+{
+    QStringList names{QString()};
+    const auto* child = qobject_cast<TQRChildBand*>(except);
+    for (TQRCustomBand* b : designer->QReport()->BandList())
+        if (b != except && !(child && child->WouldLoop(b))) names << b->objectName();
+    return names;
+}
+
+TQRCustomBand* bandNamed(TQRepDesigner* designer, const QString& name)
+{
+    return qobject_cast<TQRCustomBand*>(name.isEmpty() ? nullptr
+                                                       : FindDesignObject(*designer->QReport(), name));
+}
+
+// The index of `band`'s name in `names`; 0, the empty one, for none.
+int bandIndex(const QStringList& names, const TQRCustomBand* band)
+{
+    return band ? int(names.indexOf(band->objectName())) : 0;
+}
+
+void childBandRows(const ElementRows& r, TQRChildBand* child)
+{
+    TQRepDesigner* designer = r.designer;
+    const QStringList names = otherBandNames(designer, child);
+    QComboBox* parent = r.dialog.Choice("ParentBandCombo", r.m.Text(QStringLiteral("Band")), names,
+                                        bandIndex(names, child->ParentBand()));
+    r.apply.push_back([=] { child->SetParentBand(bandNamed(designer, parent->currentText())); });
+}
+
+void groupRows(const ElementRows& r, TQRGroup* group)
+{
+    TQRepDesigner* designer = r.designer;
+    QLineEdit* expression =
+        r.dialog.Text("ExpressionEdit", r.m.Text(QStringLiteral("Expression")), group->Expression());
+    const QStringList names = otherBandNames(designer, group);
+    QComboBox* footer = r.dialog.Choice("FooterBandCombo", r.m.Text(QStringLiteral("BandGroupfooter")),
+                                        names, bandIndex(names, group->FooterBand()));
+    r.apply.push_back([=] {
+        group->SetExpression(expression->text());
+        group->SetFooterBand(bandNamed(designer, footer->currentText()));
+    });
+}
+
+void subDetailRows(const ElementRows& r, TQRSubDetail* sub)
+{
+    TQRepDesigner* designer = r.designer;
+    const QStringList sets = dataSetNames(designer);
+    QComboBox* dataSet = r.dialog.Choice("DataSetCombo", r.m.Text(QStringLiteral("Databasename")), sets,
+                                         sub->DataSet() ? int(sets.indexOf(sub->DataSet()->Name())) : 0);
+    QCheckBox* empty =
+        r.dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin detalle"), sub->PrintIfEmpty());
+    r.apply.push_back([=] {
+        sub->SetDataSet(queryNamed(designer, dataSet->currentText()));
+        sub->SetPrintIfEmpty(empty->isChecked());
+    });
+}
+
+// The rows of `Kind` when the object is one.
+template <class Kind, void (*Build)(const ElementRows&, Kind*)>
+void rowsFor(const ElementRows& r, QObject* object)
+{
+    if (auto* kind = qobject_cast<Kind*>(object)) Build(r, kind);
+}
+
+// Each kind's rows, from the most general kind, in the order the dialog shows them.
+using KindRows = void (*)(const ElementRows&, QObject*);
+const KindRows kindRows[] = {
+    rowsFor<TQRPrintable, placementRows>, rowsFor<TQRLabel, labelRows>,
+    rowsFor<TQRExpr, exprRows>,           rowsFor<TQRSysData, sysDataRows>,
+    rowsFor<TQRMemo, memoRows>,           rowsFor<TQRCustomLabel, textRows>,
+    rowsFor<TQRRichText, richTextRows>,   rowsFor<TQRCustomRichText, richLayoutRows>,
+    dataFieldRows,                        rowsFor<TQRDBText, dbTextRows>,
+    rowsFor<TQRShape, shapeRows>,         rowsFor<TQRDBImage, dbImageRows>,
+    rowsFor<TQRCustomBand, bandRows>,     rowsFor<TQRDesignBand, bandTypeRows>,
+    rowsFor<TQRChildBand, childBandRows>, rowsFor<TQRGroup, groupRows>,
+    rowsFor<TQRSubDetail, subDetailRows>,
+};
+
+// The property dialog of an element or band: the rows of each kind it is.
 bool editElement(TQRepDesigner* designer, QWidget* owner, QObject* object)
 {
-    const TRuntimeMessages& m = designer->RuntimeMessages;
-    auto* element = qobject_cast<TQRPrintable*>(object);
-    auto* band = qobject_cast<TQRCustomBand*>(object);
     TRowsDialog dialog(owner, object->objectName());
     QLineEdit* name = dialog.Text("NameEdit", QStringLiteral("Nombre"), object->objectName());
-    std::vector<std::function<void()>> apply;
-    if (element) {
-        QSpinBox* left =
-            dialog.Number("LeftEdit", QStringLiteral("Izquierda"), element->Left(), -5000, 5000);
-        QSpinBox* top = dialog.Number("TopEdit", QStringLiteral("Arriba"), element->Top(), -5000, 5000);
-        QSpinBox* width = dialog.Number("WidthEdit", QStringLiteral("Ancho"), element->Width(),
-                                        designer->MinElementWidth, 5000);
-        QSpinBox* height = dialog.Number("HeightEdit", QStringLiteral("Alto"), element->Height(),
-                                         designer->MinElementHeight, 5000);
-        apply.push_back(
-            [=] { element->SetBounds(left->value(), top->value(), width->value(), height->value()); });
-        // A shape fills itself with its brush.
-        if (!qobject_cast<TQRShape*>(element)) backgroundRows(dialog, element, apply);
-    }
-    if (auto* label = qobject_cast<TQRLabel*>(object)) {
-        QLineEdit* caption = dialog.Text("CaptionEdit", QStringLiteral("Texto"), label->Caption());
-        apply.push_back([=] { label->SetCaption(caption->text()); });
-    }
-    if (auto* expr = qobject_cast<TQRExpr*>(object)) {
-        QLineEdit* expression =
-            dialog.Text("ExpressionEdit", m.Text(QStringLiteral("Expression")), expr->Expression());
-        QLineEdit* mask = dialog.Text("MaskEdit", QStringLiteral("Máscara"), expr->Mask());
-        QCheckBox* reset =
-            dialog.Flag("ResetCheck", QStringLiteral("Reiniciar al imprimir"), expr->ResetAfterPrint());
-        apply.push_back([=] {
-            expr->SetExpression(expression->text());
-            expr->SetMask(mask->text());
-            expr->SetResetAfterPrint(reset->isChecked());
-        });
-    }
-    if (auto* sys = qobject_cast<TQRSysData*>(object)) {
-        QComboBox* data = dialog.Choice(
-            "DataCombo", m.Text(QStringLiteral("Sysdata")),
-            messageTexts(m, {"SysdataTime", "SysdataDate", "SysdataDateTime", "SysdataPagenumber",
-                             "SysdataReportTitle", "SysdataDetailcounter", "SysdataDetailnumber"}),
-            int(sys->Data()));
-        QLineEdit* text = dialog.Text("TextEdit", QStringLiteral("Texto"), sys->Text());
-        apply.push_back([=] {
-            sys->SetData(TQRSysDataType(data->currentIndex()));
-            sys->SetText(text->text());
-        });
-    }
-    if (auto* memo = qobject_cast<TQRMemo*>(object)) {
-        auto* lines =
-            dialog.Row("LinesEdit", QStringLiteral("Líneas"), new QPlainTextEdit(memo->Lines().join(u'\n')));
-        apply.push_back([=] { memo->SetLines(lines->toPlainText().split(u'\n')); });
-    }
-    if (auto* text = qobject_cast<TQRCustomLabel*>(object)) {
-        QComboBox* alignment = dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"),
-                                             alignmentTexts(), int(text->Alignment()));
-        QCheckBox* autoSize =
-            dialog.Flag("AutoSizeCheck", QStringLiteral("Tamaño automático"), text->AutoSize());
-        QCheckBox* wrap = dialog.Flag("WordWrapCheck", QStringLiteral("Ajustar líneas"), text->WordWrap());
-        QCheckBox* stretch =
-            dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), text->AutoStretch());
-        apply.push_back([=] {
-            text->SetAlignment(TAlignment(alignment->currentIndex()));
-            text->SetAutoSize(autoSize->isChecked());
-            text->SetWordWrap(wrap->isChecked());
-            text->SetAutoStretch(stretch->isChecked());
-        });
-        fontRows(dialog, text, apply);
-    }
-    if (auto* rich = qobject_cast<TQRRichText*>(object)) {
-        auto* lines =
-            dialog.Row("RichEdit", m.Text(QStringLiteral("Richtext")), new QPlainTextEdit(rich->Lines()));
-        apply.push_back([=] { rich->SetLines(lines->toPlainText()); });
-    }
-    if (auto* rich = qobject_cast<TQRCustomRichText*>(object)) {
-        QComboBox* alignment = dialog.Choice("AlignmentCombo", QStringLiteral("Alineación"),
-                                             alignmentTexts(), int(rich->Alignment()));
-        QCheckBox* stretch =
-            dialog.Flag("AutoStretchCheck", QStringLiteral("Extender la banda"), rich->AutoStretch());
-        apply.push_back([=] {
-            rich->SetAlignment(TAlignment(alignment->currentIndex()));
-            rich->SetAutoStretch(stretch->isChecked());
-        });
-    }
-    if (qobject_cast<TQRDBText*>(object) || qobject_cast<TQRDBImage*>(object) ||
-        qobject_cast<TQRDBRichText*>(object)) {
-        const QStringList sets = dataSetNames(designer);
-        db::TDataSet* current = ElementDataSet(object);
-        QComboBox* dataSet = dialog.Choice("DataSetCombo", m.Text(QStringLiteral("Databasename")), sets,
-                                           current ? int(sets.indexOf(current->Name())) : 0);
-        QComboBox* field =
-            dialog.Choice("DataFieldCombo", m.Text(QStringLiteral("Datafield")), fieldNames(current), -1);
-        field->setEditable(true);
-        field->setCurrentText(ElementDataField(object));
-        QObject::connect(dataSet, &QComboBox::currentTextChanged, field, [=](const QString& set) {
-            field->clear();
-            field->addItems(fieldNames(queryNamed(designer, set)));
-        });
-        apply.push_back([=] {
-            SetElementDataSet(object, queryNamed(designer, dataSet->currentText()));
-            SetElementDataField(object, field->currentText());
-        });
-    }
-    if (auto* dbtext = qobject_cast<TQRDBText*>(object)) {
-        QLineEdit* mask = dialog.Text("MaskEdit", QStringLiteral("Máscara"), dbtext->Mask());
-        apply.push_back([=] { dbtext->SetMask(mask->text()); });
-    }
-    if (auto* shape = qobject_cast<TQRShape*>(object)) {
-        QComboBox* kind = dialog.Choice(
-            "ShapeCombo", m.Text(QStringLiteral("Shape")),
-            messageTexts(m, {"ShapeRectangle", "ShapeCircle", "ShapeVerticalLine", "ShapeHorizontalLine",
-                             "ShapeTopBottomLines", "ShapeLeftRightLines"}),
-            int(shape->Shape()));
-        apply.push_back([=] { shape->SetShape(TQRShapeType(kind->currentIndex())); });
-        penRows(dialog, m, shape, apply);
-        brushRows(dialog, m, shape, apply);
-    }
-    if (auto* image = qobject_cast<TQRDBImage*>(object)) {
-        QCheckBox* stretch = dialog.Flag("StretchCheck", QStringLiteral("Estirar"), image->Stretch());
-        QCheckBox* center = dialog.Flag("CenterCheck", QStringLiteral("Centrar"), image->Center());
-        apply.push_back([=] {
-            image->SetStretch(stretch->isChecked());
-            image->SetCenter(center->isChecked());
-        });
-    }
-    if (band) {
-        QSpinBox* height = dialog.Number("HeightEdit", QStringLiteral("Alto"), band->Height(), 0, 5000);
-        QCheckBox* force =
-            dialog.Flag("ForceNewPageCheck", QStringLiteral("Nueva página"), band->ForceNewPage());
-        QCheckBox* enabled = dialog.Flag("EnabledCheck", QStringLiteral("Imprimir"), band->Enabled());
-        apply.push_back([=] {
-            band->SetHeight(height->value());
-            band->SetForceNewPage(force->isChecked());
-            band->SetEnabled(enabled->isChecked());
-        });
-    }
-    if (auto* plain = qobject_cast<TQRDesignBand*>(object)) {
-        int current = 0;
-        for (int i = 0; i < 8; ++i)
-            if (bandTypes[i] == plain->BandType()) current = i;
-        QComboBox* type =
-            dialog.Choice("BandTypeCombo", m.Text(QStringLiteral("Band")), bandTypeTexts(m), current);
-        apply.push_back([=] { plain->SetBandType(bandTypes[type->currentIndex()]); });
-    }
-    auto bandNames = [designer](QObject* except) {
-        QStringList names{QString()};
-        const auto* child = qobject_cast<TQRChildBand*>(except);
-        for (TQRCustomBand* b : designer->QReport()->BandList())
-            if (b != except && !(child && child->WouldLoop(b))) names << b->objectName();
-        return names;
-    };
-    auto bandNamed = [designer](const QString& n) {
-        return qobject_cast<TQRCustomBand*>(n.isEmpty() ? nullptr
-                                                        : FindDesignObject(*designer->QReport(), n));
-    };
-    if (auto* child = qobject_cast<TQRChildBand*>(object)) {
-        const QStringList names = bandNames(child);
-        QComboBox* parent =
-            dialog.Choice("ParentBandCombo", m.Text(QStringLiteral("Band")), names,
-                          child->ParentBand() ? int(names.indexOf(child->ParentBand()->objectName())) : 0);
-        apply.push_back([=] { child->SetParentBand(bandNamed(parent->currentText())); });
-    }
-    if (auto* group = qobject_cast<TQRGroup*>(object)) {
-        QLineEdit* expression =
-            dialog.Text("ExpressionEdit", m.Text(QStringLiteral("Expression")), group->Expression());
-        const QStringList names = bandNames(group);
-        QComboBox* footer =
-            dialog.Choice("FooterBandCombo", m.Text(QStringLiteral("BandGroupfooter")), names,
-                          group->FooterBand() ? int(names.indexOf(group->FooterBand()->objectName())) : 0);
-        apply.push_back([=] {
-            group->SetExpression(expression->text());
-            group->SetFooterBand(bandNamed(footer->currentText()));
-        });
-    }
-    if (auto* sub = qobject_cast<TQRSubDetail*>(object)) {
-        const QStringList sets = dataSetNames(designer);
-        QComboBox* dataSet = dialog.Choice("DataSetCombo", m.Text(QStringLiteral("Databasename")), sets,
-                                           sub->DataSet() ? int(sets.indexOf(sub->DataSet()->Name())) : 0);
-        QCheckBox* empty =
-            dialog.Flag("PrintIfEmptyCheck", QStringLiteral("Imprimir sin detalle"), sub->PrintIfEmpty());
-        apply.push_back([=] {
-            sub->SetDataSet(queryNamed(designer, dataSet->currentText()));
-            sub->SetPrintIfEmpty(empty->isChecked());
-        });
-    }
+    ApplySteps apply;
+    const ElementRows rows{dialog, designer, designer->RuntimeMessages, apply};
+    for (KindRows build : kindRows)
+        build(rows, object);
     if (BlockEdit(object))
         dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->setEnabled(false);
     dialog.Check = [=] { return renameChecked(designer, object, name->text()); };

@@ -4,7 +4,7 @@
 
 #include "platform/designer/DesignDialogs.h"
 #include "platform/designer/LayoutFile.h"
-#include "support/ModalAnswer.h"
+#include "support/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -39,7 +39,10 @@ protected:
     {
         auto* b = dialog.findChild<QPushButton*>(QLatin1String(button));
         if (!b) return false;
-        ModalAnswer<QColorDialog> answer([&](QColorDialog& chooser) { chooser.setCurrentColor(color); });
+        const ModalAnswer answer(
+            ModalAnswer::OfClass<QColorDialog>(),
+            ModalAnswer::Accepting<QColorDialog>(
+                [&](QColorDialog& chooser) { chooser.setCurrentColor(color); }));
         b->click();
         return answer.Answered();
     }
@@ -47,7 +50,9 @@ protected:
     {
         auto* b = dialog.findChild<QPushButton*>(QStringLiteral("FontButton"));
         if (!b) return false;
-        ModalAnswer<QFontDialog> answer([&](QFontDialog& chooser) { chooser.setCurrentFont(font); });
+        const ModalAnswer answer(
+            ModalAnswer::OfClass<QFontDialog>(),
+            ModalAnswer::Accepting<QFontDialog>([&](QFontDialog& chooser) { chooser.setCurrentFont(font); }));
         b->click();
         return answer.Answered();
     }
@@ -117,11 +122,12 @@ TEST_F(ElementDialogsTest, TheFaceALayoutNamesStaysWhenOnlyTheSizeChanges)
     label->SetFont(TFont(QStringLiteral("Arial"), 10));
     TDesignDialog::SetShowHook([&](TDesignDialog& dialog) {
         auto* b = dialog.findChild<QPushButton*>(QStringLiteral("FontButton"));
-        ModalAnswer<QFontDialog> answer([](QFontDialog& chooser) {
-            QFont font = chooser.currentFont();
-            font.setPointSize(20);
-            chooser.setCurrentFont(font);
-        });
+        const ModalAnswer answer(ModalAnswer::OfClass<QFontDialog>(),
+                                 ModalAnswer::Accepting<QFontDialog>([](QFontDialog& chooser) {
+                                     QFont font = chooser.currentFont();
+                                     font.setPointSize(20);
+                                     chooser.setCurrentFont(font);
+                                 }));
         b->click();
         return answer.Answered() ? mrOk : mrCancel;
     });

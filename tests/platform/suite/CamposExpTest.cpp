@@ -3,12 +3,12 @@
 #include "platform/suite/CamposExp.h"
 #include "platform/db/MemoryDataSet.h"
 #include "platform/vcl/Exception.h"
+#include "support/ModalDialog.h"
 
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -39,18 +39,14 @@ protected:
     // that a failing test cannot hang.
     void choose(const std::function<void(QWidget*)>& user)
     {
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            EXPECT_EQ(dialog->objectName(), "FrmCamposExp");
+        const ModalAnswer chooser("FrmCamposExp", [&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Campos a Exportar");
             user(dialog);
-            if (QApplication::activeModalWidget() == dialog) {
+            if (QApplication::activeModalWidget() == dialog)
                 ADD_FAILURE() << "the chooser is still open";
-                QTest::keyClick(dialog, Qt::Key_Escape);
-            }
         });
         PStGn_CamposExp(nullptr, &set, campos, ok, "U");
+        EXPECT_TRUE(chooser.Answered()) << "the chooser did not show";
     }
 
     static QListWidget* list(QWidget* dialog) { return dialog->findChild<QListWidget*>("LstCampos"); }

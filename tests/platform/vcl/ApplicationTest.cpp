@@ -2,6 +2,7 @@
 
 #include "platform/vcl/ActnList.h"
 #include "platform/vcl/Exception.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QEnterEvent>
@@ -14,13 +15,6 @@
 #include <stdexcept>
 
 namespace {
-
-// Runs the event loop until `done` holds or a second has passed.
-template <class Pred> bool waitFor(Pred done)
-{
-    for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(10);
-    return done();
-}
 
 // The different roads by which an event handler runs inside the loop.
 struct Road {
@@ -72,7 +66,7 @@ const Road roads[] = {
              handler();
          });
          timer.start(0);
-         waitFor([&] { return ran; });
+         WaitUntil([&] { return ran; });
      }},
     {"event override",
      [](const std::function<void()>& handler) {

@@ -1,11 +1,11 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/SysInfo.h"
+#include "support/ModalDialog.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,13 +95,9 @@ TEST(Form, ShownModallyItEndsWithTheResultSetOrCancelWhenClosed)
         SCOPED_TRACE(c.name);
         SignInLike form;
         form.SetModalResult(mrOk); // a stale result does not end the next modal run
-        bool shownModally = false;
-        QTimer::singleShot(0, [&] {
-            shownModally = QApplication::activeModalWidget() == &form;
-            c.act(form);
-        });
+        const ModalAnswer user([&](QWidget* w) { return w == &form; }, [&](QWidget*) { c.act(form); });
         EXPECT_EQ(form.ShowModal(), c.expected);
-        EXPECT_TRUE(shownModally);
+        EXPECT_TRUE(user.Answered()) << "not shown modally";
         EXPECT_EQ(form.ModalResult(), c.expected);
         EXPECT_FALSE(form.isVisible());
     }

@@ -1,10 +1,12 @@
 #include "VclFixture.h"
+#include "support/ModalDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -69,16 +71,16 @@ protected:
     // Once the box is up: reads it, then acts on it.
     void whenShown(std::function<void(QMessageBox*)> act)
     {
-        QTimer::singleShot(0, [this, act] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            seen_ = box != nullptr;
-            if (!box) return;
+        const auto read = [this, act](QWidget* w) {
+            auto* box = static_cast<QMessageBox*>(w);
+            seen_ = true;
             text_ = box->text();
             icon_ = box->icon();
             for (QAbstractButton* b : box->buttons()) captions_ << b->text();
             captions_.sort();
             act(box);
-        });
+        };
+        answer_ = std::make_unique<ModalAnswer>(ModalAnswer::OfClass<QMessageBox>(), read);
     }
     static void click(QMessageBox* box, const QString& caption)
     {
@@ -86,6 +88,7 @@ protected:
             if (b->text() == caption) QTest::mouseClick(b, Qt::LeftButton);
     }
 
+    std::unique_ptr<ModalAnswer> answer_;
     bool seen_ = false;
     QString text_;
     QMessageBox::Icon icon_ = QMessageBox::NoIcon;

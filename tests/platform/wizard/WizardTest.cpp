@@ -11,12 +11,14 @@
 #include "platform/vcl/Config.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "support/WaitUntil.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -358,11 +360,12 @@ TEST_F(WizardTest, HelpFileWhileTheWizardWindowIsActive)
     EXPECT_EQ(app->HelpFile(), QStringLiteral("SRWHELP.HLP"));
 
     // Closing the window deactivates the component and gives the file back.
+    const QPointer<TSRWWindow> closed(window);
     Click(window, QWizard::CancelButton);
     EXPECT_FALSE(srw->Active());
     EXPECT_EQ(srw->Window(), nullptr);
     EXPECT_EQ(app->HelpFile(), QStringLiteral("c:\\nuvrel\\version\\ayuda.html"));
-    QTest::qWait(10);
+    EXPECT_TRUE(WaitUntil([&] { return closed.isNull(); })) << "the closed window stays";
     TSRWWindow* again = Open();
     ASSERT_TRUE(again);
     EXPECT_EQ(app->HelpFile(), QStringLiteral("SRWHELP.HLP"));
