@@ -158,7 +158,7 @@ int TPgCursor::RowCount()
         settleAhead(); // may find the end
     }
     if (!counted_ && sent_ >= 0) {
-        // The block on its way is kept; should it fail, the count below fails with it.
+        // The block on its way is kept; should it fail, the count fails with its failure.
         const int first = sent_;
         try {
             std::unique_ptr<TPgResult> rows = receiveSent();
@@ -166,9 +166,11 @@ int TPgCursor::RowCount()
             checkBlock(block);
             keep(std::move(block));
         } catch (const std::exception&) {
+            if (!aheadFailure_) aheadFailure_ = std::current_exception();
         }
     }
     if (!counted_) {
+        if (aheadFailure_) std::rethrow_exception(aheadFailure_);
         countInSnapshot();
         counted_ = true;
     }
@@ -249,6 +251,7 @@ void TPgCursor::endOnServer()
 void TPgCursor::Close()
 {
     settleAhead();
+    aheadFailure_ = nullptr;
     endOnServer();
     blocks_.clear();
     columns_.clear();
@@ -337,6 +340,7 @@ TPgCursor::TBlock TPgCursor::takeAhead(int first) const
 {
     if (!ahead_.block.valid() || ahead_.first != first) {
         settleAhead();
+        if (aheadFailure_) std::rethrow_exception(aheadFailure_);
         return fetchBlock(first);
     }
     ahead_.first = -1;
@@ -353,6 +357,7 @@ void TPgCursor::settleAhead() const
         keep(std::move(block));
     } catch (const std::exception&) {
         // Not asked for yet: a failure shows when it is.
+        if (!aheadFailure_) aheadFailure_ = std::current_exception();
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/db/PgValues.h"
 
+#include <exception>
 #include <future>
 #include <list>
 #include <optional>
@@ -120,6 +121,9 @@ private:
     // Most recently used first.
     mutable std::list<TBlock> blocks_;
     mutable TAhead ahead_;
+    // The failure of a block fetched ahead before anyone asked for it. The transaction is spent with
+    // it, so it is the answer to every later fetch, rather than the server's "transaction is aborted".
+    mutable std::exception_ptr aheadFailure_;
 };
 
 } // namespace db

@@ -256,19 +256,24 @@ TEST_P(FetchOnDemandTest, InATransactionTheRowsOutliveItsRollback)
 // meets it. Either way the connections stay usable.
 TEST_P(FetchOnDemandTest, AFaultInTheRowsIsReportedAndLeavesNothingOpen)
 {
-    auto query = OnDemand("select 1 / (g - 6000) from generate_series(1, 9000) g");
-    try {
-        query->Open();
-        if (!Reading()) FAIL() << "the division by zero was not reported at the open";
-        EXPECT_EQ(query->ValueAt(4095, 0).toInt(), 0);
-        query->ValueAt(5999, 0);
-        FAIL() << "the division by zero was not reported";
-    } catch (const EDBEngineError& error) {
-        EXPECT_EQ(error.SqlState(), "22012");
+    // After row 4095 the block of the fault is on its way; the next read is in that block, or in a
+    // later one, which finds the fault's transaction spent.
+    for (const int next : {5999, 16384}) {
+        SCOPED_TRACE(next);
+        auto query = OnDemand("select 1 / (g - 6000) from generate_series(1, 20000) g");
+        try {
+            query->Open();
+            if (!Reading()) FAIL() << "the division by zero was not reported at the open";
+            EXPECT_EQ(query->ValueAt(4095, 0).toInt(), 0);
+            query->ValueAt(next, 0);
+            FAIL() << "the division by zero was not reported";
+        } catch (const EDBEngineError& error) {
+            EXPECT_EQ(error.SqlState(), "22012") << error.what();
+        }
+        query->Close();
+        EXPECT_EQ(OpenOnServer(), 0);
+        ExpectUsable();
     }
-    query->Close();
-    EXPECT_EQ(OpenOnServer(), 0);
-    ExpectUsable();
     auto again = OnDemand("select g from generate_series(1, 9000) g");
     again->Open();
     EXPECT_EQ(again->ValueAt(8999, 0).toInt(), 9000);
