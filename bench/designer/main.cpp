@@ -66,9 +66,8 @@ double copyAndPaste(int elements, int& total)
 
 void printRow(const char* what, int small, double smallSeconds, int large, double largeSeconds)
 {
-    std::printf("%-22s %8d: %8.3f s   %8d: %8.3f s   ratio %.1f (linear: %.1f)\n", what, small,
-                smallSeconds, large, largeSeconds, largeSeconds / std::max(smallSeconds, 1e-6),
-                double(large) / small);
+    std::printf("%-22s %8d: %8.3f s   %8d: %8.3f s   ratio %.1f (linear: %.1f)\n", what, small, smallSeconds,
+                large, largeSeconds, largeSeconds / std::max(smallSeconds, 1e-6), double(large) / small);
 }
 
 } // namespace

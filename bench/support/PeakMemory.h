@@ -4,7 +4,8 @@
 #include <fstream>
 #include <string>
 
-namespace bench {
+namespace bench
+{
 
 // A memory figure of /proc/self/status ("VmRSS", "VmHWM") in MB; -1 when it is not there.
 inline double StatusMegabytes(const char* key)
@@ -18,9 +19,15 @@ inline double StatusMegabytes(const char* key)
 }
 
 // Peak resident memory of the process in MB since the last reset.
-inline double PeakMegabytes() { return StatusMegabytes("VmHWM"); }
+inline double PeakMegabytes()
+{
+    return StatusMegabytes("VmHWM");
+}
 
 // Starts the peak over from the memory in use now (Linux: clear_refs 5).
-inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 } // namespace bench

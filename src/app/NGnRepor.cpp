@@ -14,7 +14,8 @@
 #include <cstring>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // The process list shows the argument memory: a password given there is wiped from it at once.
 void PBorrarClaves(const TArgumentosIngreso& ingreso, int argc, char** argv)
@@ -31,7 +32,8 @@ void PLeerConfiguracion()
         PVerificarConfiguracion();
         gCuentaInterna = LeerCuentaInterna();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "ngnrepor: %s\n", qPrintable(vcl::ExceptionText(error).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
+        std::fprintf(stderr, "ngnrepor: %s\n",
+                     qPrintable(vcl::ExceptionText(error).replace(QLatin1Char('\r'), QLatin1Char('\n'))));
         throw;
     }
 }
@@ -42,7 +44,8 @@ int main(int argc, char** argv)
 {
     // Qt takes away the options it knows; the sign-in reads the arguments as they were given.
     QStringList argumentos;
-    for (int i = 1; i < argc; ++i) argumentos << QString::fromLocal8Bit(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
     PBorrarClaves(FArgumentosIngreso(argumentos), argc, argv);
 
     vcl::FixLocalTimeZone();

@@ -25,15 +25,18 @@ int main(int argc, char** argv)
         if (!text.open(QIODevice::ReadOnly | QIODevice::Text))
             throw Exception(QStringLiteral("cannot read %1").arg(args[2]));
         using files::Kind;
-        auto table = files::CreateTable(files::TableFormat::Paradox, QDir(args[3]).filePath(QStringLiteral("gn_error.DB")),
+        auto table = files::CreateTable(files::TableFormat::Paradox,
+                                        QDir(args[3]).filePath(QStringLiteral("gn_error.DB")),
                                         {{QStringLiteral("NOM_CST"), Kind::String, 30, 0},
                                          {QStringLiteral("TIP_CST"), Kind::String, 11, 0},
                                          {QStringLiteral("CID_CST"), Kind::Float, 0, 0},
                                          {QStringLiteral("DES_CST"), Kind::String, 120, 0}});
-        const QStringList lines = QString::fromUtf8(text.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(text.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QStringList cells = lines.at(i).split(QLatin1Char('\t'));
-            if (cells.size() != 4) throw Exception(QStringLiteral("%1:%2: four columns expected").arg(args[2]).arg(i + 1));
+            if (cells.size() != 4)
+                throw Exception(QStringLiteral("%1:%2: four columns expected").arg(args[2]).arg(i + 1));
             table->Append({cells[0], cells[1], cells[2].toDouble(), cells[3]});
         }
         table->Commit();

@@ -2,7 +2,8 @@
 
 #include "platform/db/Errors.h"
 
-namespace {
+namespace
+{
 
 const QString kCR = QStringLiteral("\r");
 
@@ -57,8 +58,9 @@ void reglasCapaDatos(const QString& mensaje, Textos& t)
         const qsizetype to = mensaje.indexOf(QLatin1String(" to "), range);
         const QString bajo = to < 0 ? mensaje.mid(range) : mensaje.mid(range, to - range);
         const QString alto = to < 0 ? QString() : mensaje.mid(to + 4);
-        t.texto = valor + QStringLiteral("No es un valor valido para el campo ") + campo + QStringLiteral(".") + kCR +
-                  QStringLiteral("El rango permitido es de ") + bajo + QStringLiteral(" a ") + alto;
+        t.texto = valor + QStringLiteral("No es un valor valido para el campo ") + campo +
+                  QStringLiteral(".") + kCR + QStringLiteral("El rango permitido es de ") + bajo +
+                  QStringLiteral(" a ") + alto;
         return;
     }
     if (mensaje.contains(QLatin1String("must have a value"))) {
@@ -76,7 +78,8 @@ void reglasConversion(const QString& mensaje, Textos& t)
         t.texto = t.texto.left(t.texto.indexOf(fecha)) + QStringLiteral(" No es una fecha válida");
         return;
     }
-    if (mensaje.contains(QLatin1String("is not a valid "))) t.texto = QStringLiteral(" No es un valor válido");
+    if (mensaje.contains(QLatin1String("is not a valid ")))
+        t.texto = QStringLiteral(" No es un valor válido");
 }
 
 } // namespace

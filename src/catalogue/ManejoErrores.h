@@ -12,8 +12,8 @@
 using TBuscaRestriccion = std::function<std::optional<QString>(const QString& nombre)>;
 
 struct TMensajeError {
-    bool mostrar = true;  // false: the failure is not shown and makes no sound
-    QString texto;        // Prefix + CR CR + Text
+    bool mostrar = true; // false: the failure is not shown and makes no sound
+    QString texto;       // Prefix + CR CR + Text
 };
 
 // The box a failure gets. The look-up may raise; its failure is then added to the text.

@@ -1,8 +1,8 @@
 #include "catalogue/UGnRepor.h"
 
 #include "common/Iconos.h"
-#include "platform/db/DBControls.h"
 #include "platform/db/Database.h"
+#include "platform/db/DBControls.h"
 #include "platform/db/MemoryDataSet.h"
 #include "platform/db/Query.h"
 #include "platform/suite/NvControls.h"
@@ -20,8 +20,8 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedLayout>
-#include <QTabWidget>
 #include <QTableView>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -30,7 +30,8 @@
 
 TFrmGnRepor* FrmGnRepor = nullptr;
 
-namespace {
+namespace
+{
 
 QAction* accion(QObject* owner, const char* name, const QString& caption, const QString& hint = {},
                 const QKeySequence& shortcut = {})
@@ -56,7 +57,8 @@ db::TDBGrid* rejilla(QWidget* parent, const char* name)
 }
 
 // A caption that the window's edge may cut; cut, its hint holds the whole text.
-class TTextoRecortado : public QLabel {
+class TTextoRecortado : public QLabel
+{
 public:
     using QLabel::QLabel;
 
@@ -88,7 +90,8 @@ void PEditarEnfocado(const char* comando)
     QWidget* enfocado = QApplication::focusWidget();
     if (!enfocado) return;
     const QMetaObject* meta = enfocado->metaObject();
-    if (meta->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(comando) + "()").constData())) < 0) return;
+    if (meta->indexOfMethod(QMetaObject::normalizedSignature((QByteArray(comando) + "()").constData())) < 0)
+        return;
     QMetaObject::invokeMethod(enfocado, comando);
 }
 
@@ -100,8 +103,8 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
     FrmGnRepor = this;
     setObjectName(QStringLiteral("FrmGnRepor"));
     setWindowTitle(QStringLiteral("NUVREL Report"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     CrearDatos();
     CrearAcciones();
     CrearMenu();
@@ -133,11 +136,15 @@ TFrmGnRepor::TFrmGnRepor(QStringList argumentos, QWidget* parent)
 
 void TFrmGnRepor::CrearAcciones()
 {
-    ActReportNuevo = accion(this, "ActReportNuevo", QStringLiteral("Reporte &Nuevo"), QStringLiteral("Reporte Nuevo"));
-    ActMaestroMenu = accion(this, "ActMaestroMenu", QStringLiteral("&Maestro del Menú"), QStringLiteral("Maestro Menu"));
+    ActReportNuevo =
+        accion(this, "ActReportNuevo", QStringLiteral("Reporte &Nuevo"), QStringLiteral("Reporte Nuevo"));
+    ActMaestroMenu =
+        accion(this, "ActMaestroMenu", QStringLiteral("&Maestro del Menú"), QStringLiteral("Maestro Menu"));
     ActDesign = accion(this, "ActDesign", QStringLiteral("Diseño"), QStringLiteral("Diseño"));
-    ActOpenDiseno = accion(this, "ActOpenDiseno", QStringLiteral("&Abrir Diseño"), QStringLiteral("Abrir Diseño"));
-    ActNuevaGrafica = accion(this, "ActNuevaGrafica", QStringLiteral("Crear Gráfica"), QStringLiteral("Crear Gráfica"));
+    ActOpenDiseno =
+        accion(this, "ActOpenDiseno", QStringLiteral("&Abrir Diseño"), QStringLiteral("Abrir Diseño"));
+    ActNuevaGrafica =
+        accion(this, "ActNuevaGrafica", QStringLiteral("Crear Gráfica"), QStringLiteral("Crear Gráfica"));
     ActCombiWord = accion(this, "ActCombiWord", QStringLiteral("&Combinación con Word"),
                           QStringLiteral("Combinación con Word"));
     ActExpExcel1 = accion(this, "ActExpExcel1", QStringLiteral("Exportar a Excel"),
@@ -149,34 +156,49 @@ void TFrmGnRepor::CrearAcciones()
     ActShazam = accion(this, "ActShazam", QStringLiteral("Shazam"), QStringLiteral("Shazam"));
     ActGenerarReport = accion(this, "ActGenerarReport", QStringLiteral("&Generar Reporte"),
                               QStringLiteral("Generar Reporte"));
-    ActAyuda = accion(this, "ActAyuda", QStringLiteral("&Ayuda"), QStringLiteral("Ayuda"), QKeySequence(Qt::Key_F1));
+    ActAyuda = accion(this, "ActAyuda", QStringLiteral("&Ayuda"), QStringLiteral("Ayuda"),
+                      QKeySequence(Qt::Key_F1));
     ActSalir = accion(this, "ActSalir", QStringLiteral("&Salir"), QStringLiteral("Salir"));
     ActPrepararWord = accion(this, "ActPrepararWord", QStringLiteral("Preparar Word"));
     ActImportarReportes = accion(this, "ActImportarReportes", QStringLiteral("Importar Reportes"));
     ActExportarReportes = accion(this, "ActExportarReportes", QStringLiteral("Exportar Reportes"));
-    ActCortar = accion(this, "ActCortar", QStringLiteral("Cor&tar"), {}, QKeySequence(QStringLiteral("Ctrl+X")));
-    ActCopiar = accion(this, "ActCopiar", QStringLiteral("&Copiar"), {}, QKeySequence(QStringLiteral("Ctrl+C")));
-    ActPegar = accion(this, "ActPegar", QStringLiteral("&Pegar"), {}, QKeySequence(QStringLiteral("Ctrl+V")));
+    ActCortar =
+        accion(this, "ActCortar", QStringLiteral("Cor&tar"), {}, QKeySequence(QStringLiteral("Ctrl+X")));
+    ActCopiar =
+        accion(this, "ActCopiar", QStringLiteral("&Copiar"), {}, QKeySequence(QStringLiteral("Ctrl+C")));
+    ActPegar =
+        accion(this, "ActPegar", QStringLiteral("&Pegar"), {}, QKeySequence(QStringLiteral("Ctrl+V")));
     ActNuevoSQL = accion(this, "ActNuevoSQL", QStringLiteral("Nuevo SQL"), QStringLiteral("Nuevo SQL"));
-    ActEjecutarSQL = accion(this, "ActEjecutarSQL", QStringLiteral("Ejecutar SQL"), QStringLiteral("Ejecutar SQL"),
-                            QKeySequence(QStringLiteral("Ctrl+E")));
+    ActEjecutarSQL = accion(this, "ActEjecutarSQL", QStringLiteral("Ejecutar SQL"),
+                            QStringLiteral("Ejecutar SQL"), QKeySequence(QStringLiteral("Ctrl+E")));
     ActQBE = accion(this, "ActQBE", QStringLiteral("&QBE"));
     ActTabla = accion(this, "ActTabla", QStringLiteral("&Tabla"));
     ActExportarTexto = accion(this, "Texto1", QStringLiteral("Texto"));
     ActExportarDbase = accion(this, "Dbase1", QStringLiteral("Dbase"));
     ActExportarParadox = accion(this, "Paradox1", QStringLiteral("Paradox"));
-    ActCalculadora = accion(this, "MenuItem18", QStringLiteral("Calculadora"), {}, QKeySequence(Qt::Key_F12));
+    ActCalculadora =
+        accion(this, "MenuItem18", QStringLiteral("Calculadora"), {}, QKeySequence(Qt::Key_F12));
     ActAcercaDe = accion(this, "MenuItem20", QStringLiteral("Acerca de Nuvrel"));
 
     using iconos::Glifo;
     const std::pair<QAction*, Glifo> glifos[] = {
-        {ActReportNuevo, Glifo::ReporteNuevo}, {ActMaestroMenu, Glifo::MaestroMenu}, {ActDesign, Glifo::Diseno},
-        {ActOpenDiseno, Glifo::AbrirDiseno},   {ActNuevaGrafica, Glifo::Grafica},    {ActCombiWord, Glifo::Word},
-        {ActExpExcel1, Glifo::Excel},          {ActExpExcel2, Glifo::Excel},         {ActExpExcel3, Glifo::ExcelFilas},
-        {ActShazam, Glifo::Asistente},         {ActGenerarReport, Glifo::GenerarReporte},
-        {ActAyuda, Glifo::Ayuda},              {ActNuevoSQL, Glifo::NuevoSql},       {ActEjecutarSQL, Glifo::EjecutarSql},
+        {ActReportNuevo, Glifo::ReporteNuevo},
+        {ActMaestroMenu, Glifo::MaestroMenu},
+        {ActDesign, Glifo::Diseno},
+        {ActOpenDiseno, Glifo::AbrirDiseno},
+        {ActNuevaGrafica, Glifo::Grafica},
+        {ActCombiWord, Glifo::Word},
+        {ActExpExcel1, Glifo::Excel},
+        {ActExpExcel2, Glifo::Excel},
+        {ActExpExcel3, Glifo::ExcelFilas},
+        {ActShazam, Glifo::Asistente},
+        {ActGenerarReport, Glifo::GenerarReporte},
+        {ActAyuda, Glifo::Ayuda},
+        {ActNuevoSQL, Glifo::NuevoSql},
+        {ActEjecutarSQL, Glifo::EjecutarSql},
     };
-    for (const auto& [action, glifo] : glifos) action->setIcon(iconos::Icono(glifo));
+    for (const auto& [action, glifo] : glifos)
+        action->setIcon(iconos::Icono(glifo));
 }
 
 void TFrmGnRepor::CrearMenu()
@@ -211,7 +233,8 @@ void TFrmGnRepor::CrearMenu()
     exportar->addAction(ActExportarParadox);
 
     QMenu* importar = MMnFrm->addMenu(QStringLiteral("Importar"));
-    for (const char* entry : {"Texto", "DBase", "Paradox"}) importar->addAction(QLatin1String(entry));
+    for (const char* entry : {"Texto", "DBase", "Paradox"})
+        importar->addAction(QLatin1String(entry));
 
     MMnFrm->addMenu(QStringLiteral("Correo"));
 
@@ -237,7 +260,8 @@ void TFrmGnRepor::CrearMenu()
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     caption->setMargin(0);
     fila->addWidget(caption, 1);
-    connect(InfoBde->menuAction(), &QAction::changed, caption, [this, caption] { caption->PTexto(InfoBde->title()); });
+    connect(InfoBde->menuAction(), &QAction::changed, caption,
+            [this, caption] { caption->PTexto(InfoBde->title()); });
     setMenuWidget(barra);
 }
 
@@ -272,8 +296,8 @@ void TFrmGnRepor::CrearPanelSuperior()
     DBNFrm->setObjectName(QStringLiteral("DBNFrm"));
     DBNFrm->SetDataSource(dtsFrm);
     // The result is never edited: the grid's navigator only moves.
-    for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit, TNNavegador::nbPost,
-                       TNNavegador::nbCancel})
+    for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit,
+                       TNNavegador::nbPost, TNNavegador::nbCancel})
         DBNFrm->SetVisibleButton(boton, false);
     ToolBar1->addWidget(DBNFrm);
     DBQbe1 = new TNVDBQbe(ToolBar1);
@@ -378,7 +402,8 @@ void TFrmGnRepor::CrearAreaTrabajo()
     SpeedButton1 = new QToolButton(upper);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setDefaultAction(ActExpExcel2);
-    for (QToolButton* b : {SpeedButton3, SpbSQL, SpeedButton1}) buttons->addWidget(b);
+    for (QToolButton* b : {SpeedButton3, SpbSQL, SpeedButton1})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     upperLayout->addLayout(buttons);
     DBGrid2 = rejilla(splitter, "DBGrid2");
@@ -413,4 +438,3 @@ void TFrmGnRepor::CrearBarraEstado()
     row->addWidget(pnlPrograma);
     Panel2->layout()->addWidget(PnlStatus);
 }
-

@@ -36,7 +36,8 @@ class TNvCmbCodigo;
 class TNvListCodigo;
 class TSRW;
 
-namespace db {
+namespace db
+{
 class TDatabase;
 class TDataSource;
 class TDBGrid;
@@ -61,21 +62,26 @@ struct TTablaDetalle {
 };
 
 // Export of results
-namespace db {
+namespace db
+{
 class TBatchMove;
 class TDataSet;
 } // namespace db
-namespace files {
+namespace files
+{
 enum class TableFormat;
 } // namespace files
-namespace suite {
+namespace suite
+{
 class TvxExcelExport;
 } // namespace suite
-namespace vcl {
+namespace vcl
+{
 class TSaveDialog;
 } // namespace vcl
 
-class TFrmGnRepor : public QMainWindow {
+class TFrmGnRepor : public QMainWindow
+{
     Q_OBJECT
 public:
     // The program's command-line arguments, without the program name.

@@ -16,7 +16,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-namespace {
+namespace
+{
 
 constexpr int kTipoNodoCampo = QTreeWidgetItem::UserType + 1;
 constexpr int kImagenCampo = 0;
@@ -25,7 +26,8 @@ constexpr int kImagenCarpeta = 2;
 constexpr int kNivelesConImagen = 6;
 
 // A node of the dictionary tree; it owns its record.
-class TNodoCampo : public QTreeWidgetItem {
+class TNodoCampo : public QTreeWidgetItem
+{
 public:
     explicit TNodoCampo(TCampoGnRelac campo) : QTreeWidgetItem(kTipoNodoCampo), campo_(std::move(campo))
     {

@@ -32,7 +32,8 @@ void TFrmGnRepor::PEmpresasUsuario(QStringList& codigos)
 
 void TFrmGnRepor::PCargarEmpresa()
 {
-    const QVector<suite::Empresa> empresas = suite::Pgn_LeerEmpresa(QStringLiteral("c:\\Nuvrel\\Version\\drivers.ini"));
+    const QVector<suite::Empresa> empresas =
+        suite::Pgn_LeerEmpresa(QStringLiteral("c:\\Nuvrel\\Version\\drivers.ini"));
     if (empresas.isEmpty()) {
         ShowMessage(QStringLiteral("No Encontro El Archivo Del Sistema De Empresas. Verifique!!!"));
         return;
@@ -56,7 +57,8 @@ void TFrmGnRepor::PgnVerificarPermisos()
     if (!gUsuario.isEmpty()) {
         PAbrirQuery(*QryGnUsuar, {gUsuario});
         // A user without a state is not active either.
-        if (QryGnUsuar->IsEmpty() || QryGnUsuar->FieldByName(QStringLiteral("est_usua"))->AsString() != QLatin1String("A")) {
+        if (QryGnUsuar->IsEmpty() ||
+            QryGnUsuar->FieldByName(QStringLiteral("est_usua"))->AsString() != QLatin1String("A")) {
             ShowMessage(QStringLiteral("El Usuario Se Eecuentra Inactivo"));
             Application->Terminate();
         }
@@ -94,15 +96,16 @@ void TFrmGnRepor::PEjePerm(const TPermisos& permisos)
 {
     if (!permisos.Modificar.Negado()) return;
     dtsFrm->AutoEdit = false;
-    for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit, TNNavegador::nbPost,
-                       TNNavegador::nbCancel})
+    for (auto boton : {TNNavegador::nbInsert, TNNavegador::nbDelete, TNNavegador::nbEdit,
+                       TNNavegador::nbPost, TNNavegador::nbCancel})
         DBNFrm->SetVisibleButton(boton, false);
     ActDesign->setEnabled(false);
     ActShazam->setEnabled(false);
     const bool reportesDado = permisos.Reportes.Concedido() || permisos.Reportes.Negado();
     if (permisos.Consultar.Negado() && reportesDado) {
         ActGenerarReport->setEnabled(false);
-        for (int i = PgCDatos->count() - 1; i >= 0; --i) PgCDatos->setTabVisible(i, false);
+        for (int i = PgCDatos->count() - 1; i >= 0; --i)
+            PgCDatos->setTabVisible(i, false);
     }
 }
 

@@ -108,7 +108,8 @@ void TFrmGnRepor::PAyudaModulo()
     }
     const QString archivo = ayudas.ReadString(QStringLiteral("AYUDAS"), modulo);
     if (archivo.trimmed().isEmpty()) {
-        PAviso(QStringLiteral("No Existe Seccion en Archivo ") + ruta + QStringLiteral("\rPara Modulo ") + modulo);
+        PAviso(QStringLiteral("No Existe Seccion en Archivo ") + ruta + QStringLiteral("\rPara Modulo ") +
+               modulo);
         return;
     }
     Application->SetHelpFile(archivo);
@@ -148,7 +149,8 @@ void TFrmGnRepor::PVerificarNotas()
 void TFrmGnRepor::NotasNuvrelClick()
 {
     // The button's own work first (the suite's notes dialog), then the picture for what is left.
-    const suite::TNotas notas(Dtbnuvrel.get(), NotasNuvrel->Usuario, NotasNuvrel->Forma, Dtbnuvrel->AliasName());
+    const suite::TNotas notas(Dtbnuvrel.get(), NotasNuvrel->Usuario, NotasNuvrel->Forma,
+                              Dtbnuvrel->AliasName());
     suite::PMostrarNotas(this, notas, NotasNuvrel->TituloForma);
     PVerificarNotas();
 }

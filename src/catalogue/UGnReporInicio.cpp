@@ -3,10 +3,10 @@
 
 #include "catalogue/ManejoErrores.h"
 #include "common/TablasLocales.h"
+#include "platform/db/Database.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/Errors.h"
 #include "platform/db/MemoryDataSet.h"
-#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Session.h"
 #include "platform/suite/NvControls.h"
@@ -18,11 +18,11 @@
 #include "security/Unvmenu.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
-#include <QLabel>
-#include <QMenu>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -52,16 +52,18 @@ void TFrmGnRepor::CrearDatos()
     // through the database's reading connection.
     Query1->FetchOnDemand = true;
     QrySQL = NuevaConsulta("QrySQL");
-    QryGnUempr = NuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),
-                                              QStringLiteral("where  cod_usua  = :P_COD_USUA")});
+    QryGnUempr =
+        NuevaConsulta("QryGnUempr", {QStringLiteral("select   *"), QStringLiteral("from     gn_uempr "),
+                                     QStringLiteral("where  cod_usua  = :P_COD_USUA")});
     QryGnUsuar = NuevaConsulta("QryGnUsuar", {QStringLiteral("select est_usua from gn_usuar"),
                                               QStringLiteral("where cod_usua = :codusua")});
     QryPermiso = NuevaConsulta(
         "QryPermiso",
-        {QStringLiteral("select gn_permi.cod_prog, gn_permi.per_modi, gn_permi.per_adic, gn_permi.per_cons,"),
-         QStringLiteral("       gn_permi.per_borr, gn_permi.per_repo, gn_progr.par_prog, gn_progr.nom_fisi,"),
-         QStringLiteral("       gn_progr.prg_prop, cod_usua"),
-         QStringLiteral("from gn_permi, gn_progr"),
+        {QStringLiteral(
+             "select gn_permi.cod_prog, gn_permi.per_modi, gn_permi.per_adic, gn_permi.per_cons,"),
+         QStringLiteral(
+             "       gn_permi.per_borr, gn_permi.per_repo, gn_progr.par_prog, gn_progr.nom_fisi,"),
+         QStringLiteral("       gn_progr.prg_prop, cod_usua"), QStringLiteral("from gn_permi, gn_progr"),
          QStringLiteral("where gn_permi.cod_prog = gn_progr.cod_prog"),
          QStringLiteral("  and gn_permi.cod_usua = :codusua"),
          QStringLiteral("  and gn_permi.cod_prog = :codprog")});
@@ -79,7 +81,8 @@ TFrmGnRepor::~TFrmGnRepor()
     if (FrmGnRepor == this) FrmGnRepor = nullptr;
     delete PasswordDlg;
     // The queries and the database go before the data sources, which are Qt children.
-    for (auto* q : {&QryRmenu, &Query1, &QrySQL, &QryGnUempr, &QryGnUsuar, &QryPermiso}) q->reset();
+    for (auto* q : {&QryRmenu, &Query1, &QrySQL, &QryGnUempr, &QryGnUsuar, &QryPermiso})
+        q->reset();
     PLiberarArbolCampos();
     Dtbnuvrel.reset();
 }
@@ -160,8 +163,9 @@ std::optional<int> TFrmGnRepor::FormCreate()
 void TFrmGnRepor::PSeleccionarEmpresaInicial()
 {
     if (cmbEmpresa->count() == 0)
-        throw Exception(QStringLiteral("El usuario %1 no tiene empresas asignadas en el archivo de empresas.")
-                            .arg(gUsuario));
+        throw Exception(
+            QStringLiteral("El usuario %1 no tiene empresas asignadas en el archivo de empresas.")
+                .arg(gUsuario));
     gEmpresa = cmbEmpresa->Codigos.size() >= 2 ? cmbEmpresa->Codigos.at(1) : QStringLiteral("0");
     const qsizetype elegida = cmbEmpresa->Codigos.indexOf(gEmpresa);
     cmbEmpresa->blockSignals(true);
@@ -170,7 +174,8 @@ void TFrmGnRepor::PSeleccionarEmpresaInicial()
     bool entero = false;
     const int tag = cmbEmpresa->CodigoActual().toInt(&entero);
     if (!entero)
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(cmbEmpresa->CodigoActual()));
+        throw EConvertError(
+            QStringLiteral("'%1' is not a valid integer value").arg(cmbEmpresa->CodigoActual()));
     Application->SetTag(tag);
 }
 
@@ -180,12 +185,14 @@ void TFrmGnRepor::PSentenciaCatalogo(const QString& driverNuvrel7)
     const QString usuario = oracle ? QStringLiteral("upper(cod_usua) = upper(:cod_usua)")
                                    : QStringLiteral("cod_usua = :cod_usua");
     QryRmenu->Close();
-    QryRmenu->SQL() = QStringList{
-        QStringLiteral("select * from gn_rmenu"),
-        QStringLiteral("where cod_menu in (select cod_menu from gn_pmrep where ") + usuario + QStringLiteral(")"),
-        QStringLiteral("   or cod_menu in (select acu_menu from gn_pmrep where ") + usuario + QStringLiteral(")"),
-        QStringLiteral("order by cod_menu, acu_menu")};
-    for (int i = 0; i < QryRmenu->ParamCount(); ++i) QryRmenu->Params(i).SetAsString(gUsuario);
+    QryRmenu->SQL() = QStringList{QStringLiteral("select * from gn_rmenu"),
+                                  QStringLiteral("where cod_menu in (select cod_menu from gn_pmrep where ") +
+                                      usuario + QStringLiteral(")"),
+                                  QStringLiteral("   or cod_menu in (select acu_menu from gn_pmrep where ") +
+                                      usuario + QStringLiteral(")"),
+                                  QStringLiteral("order by cod_menu, acu_menu")};
+    for (int i = 0; i < QryRmenu->ParamCount(); ++i)
+        QryRmenu->Params(i).SetAsString(gUsuario);
 }
 
 void TFrmGnRepor::DtbnuvrelBeforeConnect()
@@ -216,29 +223,43 @@ void TFrmGnRepor::PInfoBde()
         }
         return QString();
     };
-    const QString motor = driver == QLatin1String("MSSQL") ? QStringLiteral("      Motor :  SQL SERVER  ")
-                                                           : QStringLiteral("      Motor :  ") + driver + QStringLiteral("  ");
+    const QString motor = driver == QLatin1String("MSSQL")
+                              ? QStringLiteral("      Motor :  SQL SERVER  ")
+                              : QStringLiteral("      Motor :  ") + driver + QStringLiteral("  ");
     InfoBde->setTitle(motor + QStringLiteral("  Base :") + parametro(QStringLiteral("DATABASE NAME")) +
                       QStringLiteral("  Servidor :") + parametro(QStringLiteral("SERVER NAME")));
 }
 
-QString TFrmGnRepor::FUsuarioRed() { return vcl::NetworkUserName(); }
+QString TFrmGnRepor::FUsuarioRed()
+{
+    return vcl::NetworkUserName();
+}
 
-void TFrmGnRepor::PPresentacion(bool on) { PasswordDlg->PPresentacion(on); }
+void TFrmGnRepor::PPresentacion(bool on)
+{
+    PasswordDlg->PPresentacion(on);
+}
 
-void TFrmGnRepor::PCrearTablaLocal() { PCrearTablaRMenu(FCarpetaLocal()); }
+void TFrmGnRepor::PCrearTablaLocal()
+{
+    PCrearTablaRMenu(FCarpetaLocal());
+}
 
 void TFrmGnRepor::PLimpiarBotones()
 {
-    for (QToolButton* b : {SpeedButton3, SpbSQL, SpeedButton1}) b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (QToolButton* b : {SpeedButton3, SpbSQL, SpeedButton1})
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
 }
 
-void TFrmGnRepor::MostrarAyuda() { Panel7->setText(Application->Hint()); }
+void TFrmGnRepor::MostrarAyuda()
+{
+    Panel7->setText(Application->Hint());
+}
 
 void TFrmGnRepor::AppException(const std::exception& error)
 {
-    const TMensajeError mensaje =
-        FMensajeExcepcion(error, [](const QString& nombre) { return FTextoRestriccion(FCarpetaLocal(), nombre); });
+    const TMensajeError mensaje = FMensajeExcepcion(
+        error, [](const QString& nombre) { return FTextoRestriccion(FCarpetaLocal(), nombre); });
     if (!mensaje.mostrar) return;
     MessageBeep();
     vcl::ShowErrorBox(mensaje.texto);
@@ -284,5 +305,7 @@ void TFrmGnRepor::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-void TFrmGnRepor::ActSalirExecute() { close(); }
-
+void TFrmGnRepor::ActSalirExecute()
+{
+    close();
+}

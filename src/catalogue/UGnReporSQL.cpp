@@ -7,8 +7,8 @@
 #include "platform/vcl/Exception.h"
 
 #include <QAction>
-#include <QSqlDatabase>
 #include <QPlainTextEdit>
+#include <QSqlDatabase>
 
 namespace
 {

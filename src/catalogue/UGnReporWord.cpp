@@ -58,7 +58,8 @@ QString numeroCombinacion(std::string_view digitos)
     const size_t punto = texto.find('.');
     const std::string_view entero = texto.substr(0, punto);
     return (negativo ? QStringLiteral("-") : QString()) +
-           (entero == "0" ? QString() : QString::fromLatin1(entero.data(), static_cast<qsizetype>(entero.size()))) +
+           (entero == "0" ? QString()
+                          : QString::fromLatin1(entero.data(), static_cast<qsizetype>(entero.size()))) +
            qr::DecimalSeparator() + QString::fromLatin1(texto.data() + punto + 1, 4);
 }
 

@@ -4,7 +4,8 @@
 #include <QVariant>
 #include <QVariantList>
 
-namespace db {
+namespace db
+{
 class TQuery;
 }
 

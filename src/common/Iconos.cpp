@@ -5,9 +5,11 @@
 #include <QPainterPath>
 #include <QToolButton>
 
-namespace iconos {
+namespace iconos
+{
 
-namespace {
+namespace
+{
 
 constexpr int kLado = 32;
 
@@ -24,7 +26,8 @@ void hoja(QPainter& p, const QColor& color)
     path.closeSubpath();
     p.drawPath(path);
     p.setPen(QPen(QColor(120, 120, 120), 1.2));
-    for (int y = 12; y <= 24; y += 4) p.drawLine(10, y, 23, y);
+    for (int y = 12; y <= 24; y += 4)
+        p.drawLine(10, y, 23, y);
 }
 
 void letra(QPainter& p, const QString& text, const QColor& fondo)
@@ -90,25 +93,32 @@ void dibujar(QPainter& p, Glifo glifo)
         hoja(p, Qt::white);
         mas(p, QColor(30, 140, 40));
         break;
-    case Glifo::Reporte: hoja(p, QColor(250, 250, 235)); break;
+    case Glifo::Reporte:
+        hoja(p, QColor(250, 250, 235));
+        break;
     case Glifo::MaestroMenu:
         p.setPen(QPen(QColor(40, 70, 140), 2));
         p.drawLine(8, 6, 8, 26);
-        for (int y : {10, 18, 26}) p.drawLine(8, y, 16, y);
+        for (int y : {10, 18, 26})
+            p.drawLine(8, y, 16, y);
         p.setBrush(QColor(90, 140, 220));
-        for (int y : {10, 18, 26}) p.drawRect(16, y - 3, 12, 6);
+        for (int y : {10, 18, 26})
+            p.drawRect(16, y - 3, 12, 6);
         p.drawRect(4, 2, 8, 6);
         break;
     case Glifo::Diseno:
         p.setPen(QPen(QColor(60, 60, 60), 1.5));
         p.setBrush(QColor(250, 230, 150));
         p.drawRect(3, 20, 26, 8);
-        for (int x = 6; x < 28; x += 4) p.drawLine(x, 20, x, x % 8 == 2 ? 25 : 23);
+        for (int x = 6; x < 28; x += 4)
+            p.drawLine(x, 20, x, x % 8 == 2 ? 25 : 23);
         p.setBrush(QColor(60, 120, 200));
         p.drawPolygon(QPolygonF({QPointF(10, 17), QPointF(24, 3), QPointF(28, 7), QPointF(14, 21)}));
         break;
     case Glifo::AbrirDiseno:
-    case Glifo::Carpeta: carpeta(p); break;
+    case Glifo::Carpeta:
+        carpeta(p);
+        break;
     case Glifo::Grafica:
         p.setPen(QPen(QColor(60, 60, 60), 1.5));
         p.drawLine(4, 28, 29, 28);
@@ -119,8 +129,12 @@ void dibujar(QPainter& p, Glifo glifo)
         p.setBrush(QColor(60, 110, 200));
         p.drawRect(21, 12, 5, 16);
         break;
-    case Glifo::Word: letra(p, QStringLiteral("W"), QColor(40, 80, 170)); break;
-    case Glifo::Excel: letra(p, QStringLiteral("X"), QColor(30, 120, 60)); break;
+    case Glifo::Word:
+        letra(p, QStringLiteral("W"), QColor(40, 80, 170));
+        break;
+    case Glifo::Excel:
+        letra(p, QStringLiteral("X"), QColor(30, 120, 60));
+        break;
     case Glifo::ExcelFilas:
         letra(p, QStringLiteral("X"), QColor(30, 120, 60));
         p.setPen(QPen(Qt::white, 2));
@@ -141,12 +155,14 @@ void dibujar(QPainter& p, Glifo glifo)
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(22, 23), 3, 3);
         break;
-    case Glifo::Ayuda: letra(p, QStringLiteral("?"), QColor(50, 110, 190)); break;
+    case Glifo::Ayuda:
+        letra(p, QStringLiteral("?"), QColor(50, 110, 190));
+        break;
     case Glifo::Qbe:
         p.setPen(QPen(QColor(60, 60, 60), 1.5));
         p.setBrush(QColor(90, 160, 230));
-        p.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(29, 5), QPointF(19, 17), QPointF(19, 28), QPointF(13, 24),
-                                 QPointF(13, 17)}));
+        p.drawPolygon(QPolygonF({QPointF(3, 5), QPointF(29, 5), QPointF(19, 17), QPointF(19, 28),
+                                 QPointF(13, 24), QPointF(13, 17)}));
         break;
     case Glifo::NuevoSql:
         hoja(p, Qt::white);
@@ -163,7 +179,8 @@ void dibujar(QPainter& p, Glifo glifo)
         p.setBrush(QColor(255, 240, 120));
         p.drawRect(5, 5, 22, 22);
         p.setPen(QPen(QColor(150, 140, 60), 1.2));
-        for (int y = 11; y <= 21; y += 5) p.drawLine(9, y, 23, y);
+        for (int y = 11; y <= 21; y += 5)
+            p.drawLine(9, y, 23, y);
         if (glifo == Glifo::NotasConAlertas) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(220, 30, 30));
@@ -171,13 +188,17 @@ void dibujar(QPainter& p, Glifo glifo)
         }
         break;
     case Glifo::Campo:
-    case Glifo::CampoElegido: campo(p, glifo == Glifo::CampoElegido); break;
+    case Glifo::CampoElegido:
+        campo(p, glifo == Glifo::CampoElegido);
+        break;
     case Glifo::CarpetaNivel0:
     case Glifo::CarpetaNivel1:
     case Glifo::CarpetaNivel2:
     case Glifo::CarpetaNivel3:
     case Glifo::CarpetaNivel4:
-    case Glifo::CarpetaNivel5: carpeta(p, colorNivel(glifo)); break;
+    case Glifo::CarpetaNivel5:
+        carpeta(p, colorNivel(glifo));
+        break;
     }
 }
 
@@ -225,7 +246,8 @@ QPixmap FondoIngreso(int width, int height)
     g.setColorAt(1, QColor(52, 118, 178));
     p.fillRect(pixmap.rect(), g);
     p.setPen(QPen(QColor(255, 255, 255, 40), 18));
-    for (int i = -height; i < width; i += 60) p.drawLine(i, height, i + height, 0);
+    for (int i = -height; i < width; i += 60)
+        p.drawLine(i, height, i + height, 0);
     QFont f(QStringLiteral("Liberation Sans"));
     f.setBold(true);
     f.setItalic(true);

@@ -7,12 +7,35 @@
 
 class QToolButton;
 
-namespace iconos {
+namespace iconos
+{
 
 enum class Glifo {
-    ReporteNuevo, MaestroMenu, Diseno, AbrirDiseno, Grafica, Word, Excel, ExcelFilas, Asistente,
-    GenerarReporte, Ayuda, Qbe, NuevoSql, EjecutarSql, Notas, NotasConAlertas, Carpeta, Reporte,
-    Campo, CampoElegido, CarpetaNivel0, CarpetaNivel1, CarpetaNivel2, CarpetaNivel3, CarpetaNivel4,
+    ReporteNuevo,
+    MaestroMenu,
+    Diseno,
+    AbrirDiseno,
+    Grafica,
+    Word,
+    Excel,
+    ExcelFilas,
+    Asistente,
+    GenerarReporte,
+    Ayuda,
+    Qbe,
+    NuevoSql,
+    EjecutarSql,
+    Notas,
+    NotasConAlertas,
+    Carpeta,
+    Reporte,
+    Campo,
+    CampoElegido,
+    CarpetaNivel0,
+    CarpetaNivel1,
+    CarpetaNivel2,
+    CarpetaNivel3,
+    CarpetaNivel4,
     CarpetaNivel5
 };
 

@@ -5,11 +5,11 @@
 
 #include <array>
 
-extern QString gPrograma;     // program code "NGnRepor"
-extern QString gUsuario;      // code of the signed-in user
-extern QString gTipoUsuario;  // user type; "D" grants every permission
-extern QString gEmpresa;      // code of the chosen company
-extern QString gNombreRed;    // network user name, when started with arguments
+extern QString gPrograma;                 // program code "NGnRepor"
+extern QString gUsuario;                  // code of the signed-in user
+extern QString gTipoUsuario;              // user type; "D" grants every permission
+extern QString gEmpresa;                  // code of the chosen company
+extern QString gNombreRed;                // network user name, when started with arguments
 extern std::array<QString, 101> gTitulos; // captions of the current report's columns
 
 // One permission of the signed-in user as its row gives it: "S" grants it, "N" refuses it; no

@@ -8,7 +8,8 @@
 
 #include <QDir>
 
-namespace {
+namespace
+{
 
 int columna(const QList<files::FieldDef>& campos, const char* nombre, const QString& archivo)
 {
@@ -24,7 +25,9 @@ QString FCarpetaLocal()
     const db::TAliasSettings alias = db::Session().AliasSettings(QStringLiteral("NuvrelLocal"));
     QString path;
     for (const QString& linea : alias.params)
-        if (linea.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0)
+        if (linea.section(QLatin1Char('='), 0, 0)
+                .trimmed()
+                .compare(QLatin1String("PATH"), Qt::CaseInsensitive) == 0)
             path = linea.section(QLatin1Char('='), 1);
     return vcl::LocalPath(path.isEmpty() ? QStringLiteral(".") : path);
 }
@@ -32,18 +35,23 @@ QString FCarpetaLocal()
 QList<files::FieldDef> FCamposTablaRMenu()
 {
     using files::Kind;
-    return {{QStringLiteral("Cod_menu"), Kind::Float, 0, 0},  {QStringLiteral("Tip_opci"), Kind::String, 1, 0},
-            {QStringLiteral("Nom_menu"), Kind::String, 40, 0}, {QStringLiteral("Acu_menu"), Kind::Float, 0, 0},
-            {QStringLiteral("Sql_dato"), Kind::Memo, 0, 0},    {QStringLiteral("Nom_camp"), Kind::Memo, 0, 0},
-            {QStringLiteral("Nom_codi"), Kind::Memo, 0, 0},    {QStringLiteral("Plan_word"), Kind::String, 40, 0},
+    return {{QStringLiteral("Cod_menu"), Kind::Float, 0, 0},
+            {QStringLiteral("Tip_opci"), Kind::String, 1, 0},
+            {QStringLiteral("Nom_menu"), Kind::String, 40, 0},
+            {QStringLiteral("Acu_menu"), Kind::Float, 0, 0},
+            {QStringLiteral("Sql_dato"), Kind::Memo, 0, 0},
+            {QStringLiteral("Nom_camp"), Kind::Memo, 0, 0},
+            {QStringLiteral("Nom_codi"), Kind::Memo, 0, 0},
+            {QStringLiteral("Plan_word"), Kind::String, 40, 0},
             {QStringLiteral("Plan_exce"), Kind::String, 40, 0}};
 }
 
 void PCrearTablaRMenu(const QString& carpeta)
 {
     if (files::ParadoxTableExists(carpeta, QStringLiteral("gn_rmenu"))) return;
-    auto tabla = files::CreateTable(files::TableFormat::Paradox, QDir(carpeta).filePath(QStringLiteral("gn_rmenu.DB")),
-                                    FCamposTablaRMenu());
+    auto tabla =
+        files::CreateTable(files::TableFormat::Paradox,
+                           QDir(carpeta).filePath(QStringLiteral("gn_rmenu.DB")), FCamposTablaRMenu());
     tabla->Commit();
 }
 

@@ -7,7 +7,8 @@
 
 #include <optional>
 
-namespace files {
+namespace files
+{
 struct FieldDef;
 }
 

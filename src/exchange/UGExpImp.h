@@ -24,7 +24,7 @@ namespace vcl
 {
 class TOpenDialog;
 class TSaveDialog;
-}
+} // namespace vcl
 
 // The file chosen for import; emptied each time the window is shown.
 extern QString gArchivoImportar;

@@ -12,16 +12,16 @@
 const TJxQRFilterClassTable& JxQRFilterClasses()
 {
     static const TJxQRFilterClassTable classes = {
-        FilterClass<TJxQRHTMLFilter>(), // fkHTML
-        FilterClass<TJxQRPDFFilter>(), // fkPDF
-        FilterClass<TJxQRRTFFilter>(), // fkRTF
+        FilterClass<TJxQRHTMLFilter>(),  // fkHTML
+        FilterClass<TJxQRPDFFilter>(),   // fkPDF
+        FilterClass<TJxQRRTFFilter>(),   // fkRTF
         FilterClass<TJxQRExcelFilter>(), // fkExcel
-        FilterClass<TJxQRTextFilter>(), // fkText
-        FilterClass<TJxQRGIFFilter>(), // fkGIF
-        FilterClass<TJxQRJPEGFilter>(), // fkJPEG
-        FilterClass<TJxQRBMPFilter>(), // fkBMP
-        FilterClass<TJxQREMFFilter>(), // fkEMF
-        FilterClass<TJxQRWMFFilter>(), // fkWMF
+        FilterClass<TJxQRTextFilter>(),  // fkText
+        FilterClass<TJxQRGIFFilter>(),   // fkGIF
+        FilterClass<TJxQRJPEGFilter>(),  // fkJPEG
+        FilterClass<TJxQRBMPFilter>(),   // fkBMP
+        FilterClass<TJxQREMFFilter>(),   // fkEMF
+        FilterClass<TJxQRWMFFilter>(),   // fkWMF
     };
     return classes;
 }

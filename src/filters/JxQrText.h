@@ -52,6 +52,6 @@ private:
     QStringList FPageLines;
     QList<TJxQrTextRec> FTextItems;
     std::vector<int> rowEnds_; // per line of the page: the last column a text takes, 0 for none
-    bool singleFile_ = true; // as the settings were when the document began
-    QString pageFileName_;   // of the current page, one file per page
+    bool singleFile_ = true;   // as the settings were when the document began
+    QString pageFileName_;     // of the current page, one file per page
 };

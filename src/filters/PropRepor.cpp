@@ -351,10 +351,9 @@ void TfrmProperties::buildPDF()
                 [this](int type) { filters_.PDF().SetRichTextEncodingType(TJxRichTextEncodingType(type)); });
     page.Quality("sePDF_JPEGQual", "JPEG Quality", pdf.JPEGQuality(),
                  [this](int quality) { filters_.PDF().SetJPEGQuality(quality); });
-    page.Number(
-        "edPDF_ImageDPI", "Image DPI", QString::number(pdf.ImageDPI()),
-        ImageDPIWriter([this](int dpi) { filters_.PDF().SetImageDPI(dpi); }),
-        [this] { return QString::number(filters_.PDF().ImageDPI()); });
+    page.Number("edPDF_ImageDPI", "Image DPI", QString::number(pdf.ImageDPI()),
+                ImageDPIWriter([this](int dpi) { filters_.PDF().SetImageDPI(dpi); }),
+                [this] { return QString::number(filters_.PDF().ImageDPI()); });
     page.Choose("cbPDF_ImagePixelFormat", "Image Pixel Format", PixelFormats, pdf.ImagePixelFormat(),
                 [this](int format) { filters_.PDF().SetImagePixelFormat(TPixelFormat(format)); });
     // The writer makes PDF 1.3 with uncompressed content streams whatever this says.
@@ -392,10 +391,9 @@ void TfrmProperties::buildHTML()
                 });
     page.Quality("seHTML_JPEGQual", "JPEG Quality", html.JPEGQuality(),
                  [this](int quality) { filters_.HTML().SetJPEGQuality(quality); });
-    page.Number(
-        "edHTML_ImageDPI", "Image DPI", QString::number(html.ImageDPI()),
-        ImageDPIWriter([this](int dpi) { filters_.HTML().SetImageDPI(dpi); }),
-        [this] { return QString::number(filters_.HTML().ImageDPI()); });
+    page.Number("edHTML_ImageDPI", "Image DPI", QString::number(html.ImageDPI()),
+                ImageDPIWriter([this](int dpi) { filters_.HTML().SetImageDPI(dpi); }),
+                [this] { return QString::number(filters_.HTML().ImageDPI()); });
     page.Text("edHTML_ImgDir", "Image Folder", html.ImageDir(),
               [this](const QString& text) { filters_.HTML().SetImageDir(text); });
     page.Choose("cbHTML_ImagePixelFormat", "Image Pixel Format", PixelFormats, html.ImagePixelFormat(),

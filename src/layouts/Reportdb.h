@@ -31,7 +31,8 @@ class QToolButton;
 namespace layouts
 {
 // The designer with the settings every layout window of the program gives it.
-qrd::TQRepDesigner* CrearDisenador(QWidget* owner, TDesignQuickReport* report, qrd::TRuntimeMessages messages);
+qrd::TQRepDesigner* CrearDisenador(QWidget* owner, TDesignQuickReport* report,
+                                   qrd::TRuntimeMessages messages);
 // The engine's own text, CSV (comma-separated) and HTML filters, as every layout window offers them.
 void CrearFiltrosDelMotor(QObject* owner);
 } // namespace layouts

@@ -20,7 +20,8 @@ QString TDtmGnSegur::FEncriptarClave(const QString& text)
     return suite::FStGn_Encripta(QStringLiteral("C") + suite::FstGn_Empaquetar(text));
 }
 
-namespace security {
+namespace security
+{
 
 QString FClaveInternaConexion(const QString& driverName, const QString& claveInterna)
 {

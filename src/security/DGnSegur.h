@@ -4,7 +4,8 @@
 #include <QObject>
 #include <QString>
 
-class TDtmGnSegur : public QObject {
+class TDtmGnSegur : public QObject
+{
     Q_OBJECT
 public:
     explicit TDtmGnSegur(QObject* owner = nullptr);
@@ -16,7 +17,8 @@ public:
 
 extern TDtmGnSegur* DtmGnSegur;
 
-namespace security {
+namespace security
+{
 
 // The password the sign-in connection sends for the internal account, in the form the
 // alias's driver name asks for.

@@ -26,7 +26,8 @@ quint16 gIntentosFallidos = 0;
 TCuentaInterna gCuentaInterna;
 TPasswordDlg* PasswordDlg = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kFalloConexion = QStringLiteral("Fallo en la conexión con la Base de Datos");
 
@@ -51,21 +52,24 @@ TCuentaInterna LeerCuentaInterna()
     const QFileInfo info(path);
     if (!info.exists())
         throw Exception(QStringLiteral("No existe el archivo de la cuenta interna: %1").arg(path));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     if (!info.isReadable())
         throw Exception(QStringLiteral("No se puede leer el archivo de la cuenta interna: %1").arg(path));
     if (info.permissions() & others)
-        throw Exception(QStringLiteral("El archivo de la cuenta interna %1 puede ser leído por otros usuarios; "
-                                       "solo su dueño debe poder leerlo (chmod 600).")
-                            .arg(path));
+        throw Exception(
+            QStringLiteral("El archivo de la cuenta interna %1 puede ser leído por otros usuarios; "
+                           "solo su dueño debe poder leerlo (chmod 600).")
+                .arg(path));
     const TIniFile ini(path);
     TCuentaInterna cuenta{ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("USUARIO")),
                           ini.ReadString(QStringLiteral("CUENTA"), QStringLiteral("CLAVE"))};
-    for (const auto& [clave, valor] : {std::pair{"USUARIO", cuenta.usuario}, std::pair{"CLAVE", cuenta.clave}})
+    for (const auto& [clave, valor] :
+         {std::pair{"USUARIO", cuenta.usuario}, std::pair{"CLAVE", cuenta.clave}})
         if (valor.isEmpty())
-            throw Exception(QStringLiteral("El archivo de la cuenta interna %1 no tiene la clave %2 en [CUENTA].")
-                                .arg(path, QLatin1String(clave)));
+            throw Exception(
+                QStringLiteral("El archivo de la cuenta interna %1 no tiene la clave %2 en [CUENTA].")
+                    .arg(path, QLatin1String(clave)));
     return cuenta;
 }
 
@@ -92,8 +96,8 @@ TArgumentosIngreso FArgumentosIngreso(const QStringList& argumentos)
 }
 
 TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, bool programaConArgumentos)
-    : TForm(owner, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), driverBD_(driverBD), claveBD_(claveBD),
-      programaConArgumentos_(programaConArgumentos)
+    : TForm(owner, Qt::Dialog | Qt::FramelessWindowHint), owner_(owner), driverBD_(driverBD),
+      claveBD_(claveBD), programaConArgumentos_(programaConArgumentos)
 {
     PasswordDlg = this;
     setObjectName(QStringLiteral("PasswordDlg"));
@@ -106,9 +110,9 @@ TPasswordDlg::TPasswordDlg(QWidget* owner, QString& driverBD, QString& claveBD, 
     QryConexion = std::make_unique<db::TQuery>();
     QryConexion->SetName(QStringLiteral("QryConexion"));
     QryConexion->SetDatabaseName(QStringLiteral("DBNuvrel1"));
-    QryConexion->SQL() = QStringList{QStringLiteral("select  cod_usua, nom_usua, cod_gusu, fec_expi, tip_usua"),
-                                     QStringLiteral("from     gn_usuar "),
-                                     QStringLiteral("where  cod_usua = :P_COD_USUA")};
+    QryConexion->SQL() =
+        QStringList{QStringLiteral("select  cod_usua, nom_usua, cod_gusu, fec_expi, tip_usua"),
+                    QStringLiteral("from     gn_usuar "), QStringLiteral("where  cod_usua = :P_COD_USUA")};
     gIntentosFallidos = 0;
     FMaxIntentos = 3;
 }
@@ -162,7 +166,8 @@ void TPasswordDlg::crearComponentes()
     connect(OKBtn, &QPushButton::clicked, this, &TPasswordDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TPasswordDlg::CancelBtnClick);
 
-    LblMesajeWaitSombra = etiqueta(this, "LblMesajeWaitSombra", QStringLiteral("Un Momento Por Favor ..."), 16, false);
+    LblMesajeWaitSombra =
+        etiqueta(this, "LblMesajeWaitSombra", QStringLiteral("Un Momento Por Favor ..."), 16, false);
     LblMesajeWaitSombra->setStyleSheet(QStringLiteral("color: black;"));
     LblMesajeWaitSombra->setGeometry(92, 182, 260, 24);
     LblMesajeWait = etiqueta(this, "LblMesajeWait", QStringLiteral("Un Momento Por Favor ..."), 16, false);
@@ -179,11 +184,20 @@ void TPasswordDlg::showEvent(QShowEvent* event)
     if (Codigo->isVisible()) Codigo->setFocus();
 }
 
-void TPasswordDlg::OKBtnClick() { PValidarUsuario(Codigo->text()); }
+void TPasswordDlg::OKBtnClick()
+{
+    PValidarUsuario(Codigo->text());
+}
 
-void TPasswordDlg::CancelBtnClick() { SetModalResult(mrCancel); }
+void TPasswordDlg::CancelBtnClick()
+{
+    SetModalResult(mrCancel);
+}
 
-void TPasswordDlg::PDriverConexion() { driverBD_ = db::Session().GetAliasDriverName(Database1->AliasName()); }
+void TPasswordDlg::PDriverConexion()
+{
+    driverBD_ = db::Session().GetAliasDriverName(Database1->AliasName());
+}
 
 bool TPasswordDlg::FSeguridadActiva()
 {
@@ -239,8 +253,9 @@ void TPasswordDlg::fallo(const QString& texto)
 {
     const QStringList aceptar{QStringLiteral("&Aceptar")};
     if (gIntentosFallidos == FMaxIntentos) {
-        suite::NMessageDlg(texto + QStringLiteral("\rEl Número de Intentos Fallidos se ha Completado. Lo sentimos."),
-                           mtError, aceptar);
+        suite::NMessageDlg(
+            texto + QStringLiteral("\rEl Número de Intentos Fallidos se ha Completado. Lo sentimos."),
+            mtError, aceptar);
         QryConexion->Close();
         SetModalResult(mrCancel);
         return;
@@ -252,7 +267,8 @@ void TPasswordDlg::fallo(const QString& texto)
 
 void TPasswordDlg::PPresentacion(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{ss, Label1, Codigo, Password, OKBtn, CancelBtn, Panel1})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ss, Label1, Codigo, Password, OKBtn, CancelBtn, Panel1})
         w->setVisible(!on);
     LblMesajeWait->setVisible(on);
     LblMesajeWaitSombra->setVisible(on);

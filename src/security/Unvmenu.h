@@ -14,7 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QFrame;
 
-namespace db {
+namespace db
+{
 class TDatabase;
 class TQuery;
 } // namespace db
@@ -42,7 +43,8 @@ struct TArgumentosIngreso {
 };
 TArgumentosIngreso FArgumentosIngreso(const QStringList& argumentos);
 
-class TPasswordDlg : public TForm {
+class TPasswordDlg : public TForm
+{
     Q_OBJECT
 public:
     // The dialog writes the main connection's driver name and password into driverBD and claveBD.

@@ -12,21 +12,25 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // Runs a program to its end; its output, or a failure naming it.
-::testing::AssertionResult correr(const QString& programa, const QStringList& argumentos, QString* salida = nullptr,
+::testing::AssertionResult correr(const QString& programa, const QStringList& argumentos,
+                                  QString* salida = nullptr,
                                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(programa, argumentos);
-    if (!p.waitForFinished(300000)) return ::testing::AssertionFailure() << programa.toStdString() << " did not end";
+    if (!p.waitForFinished(300000))
+        return ::testing::AssertionFailure() << programa.toStdString() << " did not end";
     const QString texto = QString::fromUtf8(p.readAllStandardOutput());
     if (salida) *salida = texto.trimmed();
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return ::testing::AssertionFailure() << programa.toStdString() << " " << argumentos.join(' ').toStdString()
-                                             << ": " << p.readAllStandardError().toStdString();
+        return ::testing::AssertionFailure()
+               << programa.toStdString() << " " << argumentos.join(' ').toStdString() << ": "
+               << p.readAllStandardError().toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -50,7 +54,8 @@ void poner(const QString& archivo, const QString& seccion, const QString& clave,
     f.write(lineas.join('\n').toUtf8());
 }
 
-class Instalacion : public ::testing::Test {
+class Instalacion : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -84,7 +89,10 @@ protected:
     }
 
     QString bin(const QString& programa) const { return QDir(prefijo_->path()).filePath("bin/" + programa); }
-    QString sql(const QString& archivo) const { return QDir(prefijo_->path()).filePath("share/nuvrel/db/" + archivo); }
+    QString sql(const QString& archivo) const
+    {
+        return QDir(prefijo_->path()).filePath("share/nuvrel/db/" + archivo);
+    }
     QString instalada() const { return QDir(prefijo_->path()).filePath("share/nuvrel/config"); }
 
     // The steps of the README, once for the suite.
@@ -96,17 +104,22 @@ protected:
         ASSERT_TRUE(correr("psql", psql + QStringList{"-f", sql("schema.sql")}));
         QString claveInterna;
         ASSERT_TRUE(correr(bin("nvclave"), {"interna", "POSTGRESQL ANSI", kClaveInterna}, &claveInterna));
-        ASSERT_TRUE(correr("psql", psql + QStringList{"-v", "interna=" + interna_, "-v", "clave_interna=" + claveInterna,
-                                                      "-f", sql("servidor.sql")}));
-        ConsultaAdmin(QStringLiteral("insert into gn_psegu (num_segu, act_segu, enc_clav) values (1, 'S', 'N');"
-                                     "insert into gn_empre (cod_empr, nom_empr) values (7, 'Empresa Instalada');"
-                                     "insert into gn_usuar (cod_usua, nom_usua, tip_usua, est_usua) values ('%1', 'Usuaria', 'U', 'A');"
-                                     "insert into gn_uempr (cod_usua, cod_empr) values ('%1', 7);")
-                          .arg(usuario_), base_);
+        ASSERT_TRUE(
+            correr("psql", psql + QStringList{"-v", "interna=" + interna_, "-v",
+                                              "clave_interna=" + claveInterna, "-f", sql("servidor.sql")}));
+        ConsultaAdmin(
+            QStringLiteral("insert into gn_psegu (num_segu, act_segu, enc_clav) values (1, 'S', 'N');"
+                           "insert into gn_empre (cod_empr, nom_empr) values (7, 'Empresa Instalada');"
+                           "insert into gn_usuar (cod_usua, nom_usua, tip_usua, est_usua) values ('%1', "
+                           "'Usuaria', 'U', 'A');"
+                           "insert into gn_uempr (cod_usua, cod_empr) values ('%1', 7);")
+                .arg(usuario_),
+            base_);
         QString claveUsuario;
         ASSERT_TRUE(correr(bin("nvclave"), {"usuario", kClaveUsuario, "N"}, &claveUsuario));
-        ASSERT_TRUE(correr("psql", psql + QStringList{"-v", "usuario=" + usuario_, "-v", "clave=" + claveUsuario,
-                                                      "-v", "catalogo=N", "-f", sql("usuario.sql")}));
+        ASSERT_TRUE(
+            correr("psql", psql + QStringList{"-v", "usuario=" + usuario_, "-v", "clave=" + claveUsuario,
+                                              "-v", "catalogo=N", "-f", sql("usuario.sql")}));
         ASSERT_TRUE(correr("psql", psql + QStringList{"-f", sql("verificar.sql")}));
         instalado_ = true;
     }
@@ -131,7 +144,8 @@ protected:
         poner(carpeta + "/interna.ini", "CUENTA", "CLAVE", kClaveInterna);
         QFile(carpeta + "/interna.ini").setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         poner(carpeta + "/drivers.ini", "EMPRESAS", "7", "Empresa Instalada");
-        ASSERT_TRUE(correr(bin("nvlocal"), {"gn_error", carpeta + "/local/gn_error.txt", carpeta + "/local"}));
+        ASSERT_TRUE(
+            correr(bin("nvlocal"), {"gn_error", carpeta + "/local/gn_error.txt", carpeta + "/local"}));
     }
 
     QProcessEnvironment entorno(const QString& carpeta) const
@@ -154,7 +168,8 @@ TEST_F(Instalacion, InstallsTheProgramAndAConfigurationWithoutDemoUsersOrPasswor
         EXPECT_TRUE(QFileInfo(bin(programa)).isExecutable()) << programa;
     QStringList nombres;
     QDirIterator archivos(instalada(), QDir::Files, QDirIterator::Subdirectories);
-    while (archivos.hasNext()) nombres << QDir(instalada()).relativeFilePath(archivos.next());
+    while (archivos.hasNext())
+        nombres << QDir(instalada()).relativeFilePath(archivos.next());
     nombres.sort();
     EXPECT_EQ(nombres, QStringList({"aliases.ini", "ayuda.html", "drivers.ini", "help.ini", "interna.ini",
                                     "local/gn_error.txt", "textos.ini"}));
@@ -170,7 +185,8 @@ TEST_F(Instalacion, InstallsTheProgramAndAConfigurationWithoutDemoUsersOrPasswor
         QFile f(instalada() + '/' + nombre);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QString texto = QString::fromUtf8(f.readAll());
-        EXPECT_FALSE(demo.match(texto).hasMatch()) << nombre.toStdString() << ": " << demo.match(texto).captured().toStdString();
+        EXPECT_FALSE(demo.match(texto).hasMatch())
+            << nombre.toStdString() << ": " << demo.match(texto).captured().toStdString();
     }
 }
 
@@ -192,7 +208,9 @@ struct CasoRoto {
     const char* mensaje; // in the error output; %1 the configuration folder
 };
 
-class ConfiguracionRota : public Instalacion, public ::testing::WithParamInterface<CasoRoto> {};
+class ConfiguracionRota : public Instalacion, public ::testing::WithParamInterface<CasoRoto>
+{
+};
 
 TEST_P(ConfiguracionRota, IsToldBeforeAnyWindowNamingTheFileAndKey)
 {
@@ -228,19 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
                      f.write(texto);
                  },
                  "%1/aliases.ini: falta el alias [nuvrel7] de la base de datos de la suite."},
-        CasoRoto{"QtDriverKey", [](const QString& c) { poner(c + "/aliases.ini", "nuvrel7", "QT DRIVER", ""); },
+        CasoRoto{"QtDriverKey",
+                 [](const QString& c) { poner(c + "/aliases.ini", "nuvrel7", "QT DRIVER", ""); },
                  "%1/aliases.ini: el alias [nuvrel7] no tiene la clave QT DRIVER."},
         CasoRoto{"InternalAccountFile", [](const QString& c) { QFile::remove(c + "/interna.ini"); },
                  "No existe el archivo de la cuenta interna: %1/interna.ini"},
         CasoRoto{"InternalAccountReadableByOthers",
-                 [](const QString& c) { QFile(c + "/interna.ini").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther); },
+                 [](const QString& c) {
+                     QFile(c + "/interna.ini")
+                         .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+                 },
                  "El archivo de la cuenta interna %1/interna.ini puede ser leído por otros usuarios"},
-        CasoRoto{"InternalAccountKey", [](const QString& c) { poner(c + "/interna.ini", "CUENTA", "CLAVE", ""); },
+        CasoRoto{"InternalAccountKey",
+                 [](const QString& c) { poner(c + "/interna.ini", "CUENTA", "CLAVE", ""); },
                  "El archivo de la cuenta interna %1/interna.ini no tiene la clave CLAVE en [CUENTA]."},
         CasoRoto{"CompanyFile", [](const QString& c) { QFile::remove(c + "/drivers.ini"); },
                  "No Encontro El Archivo Del Sistema De Empresas. Verifique!!!\n%1/drivers.ini [EMPRESAS]"},
-        CasoRoto{"LocalFolder", [](const QString& c) { QDir(c + "/local").removeRecursively(); },
-                 "No existe la carpeta de las tablas locales %1/local (%1/aliases.ini [NuvrelLocal] PATH)."}),
+        CasoRoto{
+            "LocalFolder", [](const QString& c) { QDir(c + "/local").removeRecursively(); },
+            "No existe la carpeta de las tablas locales %1/local (%1/aliases.ini [NuvrelLocal] PATH)."}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

@@ -14,7 +14,8 @@
 #include <functional>
 
 // Runs one query as the cluster's administrator and returns its rows, each its columns joined by '|'.
-inline QStringList ConsultaAdmin(const QString& sql, const QString& database = qEnvironmentVariable("PGDATABASE"))
+inline QStringList ConsultaAdmin(const QString& sql,
+                                 const QString& database = qEnvironmentVariable("PGDATABASE"))
 {
     QStringList rows;
     const QString name = QStringLiteral("admin-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -26,10 +27,12 @@ inline QStringList ConsultaAdmin(const QString& sql, const QString& database = q
         db.setUserName(qEnvironmentVariable("PGUSER"));
         if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
         QSqlQuery q(db);
-        if (!q.exec(sql)) throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
+        if (!q.exec(sql))
+            throw std::runtime_error(sql.toStdString() + ": " + q.lastError().text().toStdString());
         while (q.next()) {
             QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i) cells << q.value(i).toString();
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << q.value(i).toString();
             rows << cells.join(QLatin1Char('|'));
         }
     }
@@ -59,9 +62,11 @@ inline QByteArray LineaDeComandos(qint64 pid)
 }
 
 // The program under the offscreen platform, its connections named so that the server tells them apart.
-class Programa {
+class Programa
+{
 public:
-    Programa(const QString& executable, const QStringList& arguments, QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
+    Programa(const QString& executable, const QStringList& arguments,
+             QProcessEnvironment env = QProcessEnvironment::systemEnvironment())
         : nombre_(QStringLiteral("nvprueba_") + QUuid::createUuid().toString(QUuid::Id128).left(12))
     {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -85,8 +90,10 @@ public:
     // The roles of the child's open connections (the sign-in's internal account, the user's own).
     QStringList roles(const QString& database = qEnvironmentVariable("PGDATABASE")) const
     {
-        return ConsultaAdmin(QStringLiteral("select usename from pg_stat_activity where application_name = '%1' order by 1")
-                                 .arg(nombre_), database);
+        return ConsultaAdmin(
+            QStringLiteral("select usename from pg_stat_activity where application_name = '%1' order by 1")
+                .arg(nombre_),
+            database);
     }
 
     // The main window is up once the user's connection is open and the sign-in's is gone, for the
@@ -94,10 +101,12 @@ public:
     bool ventanaPrincipalAbierta(const QString& usuario, const QString& interna,
                                  const QString& database = qEnvironmentVariable("PGDATABASE"))
     {
-        return EsperarHasta(child_, [&] {
-            const QStringList r = roles(database);
-            return r.contains(usuario) && !r.contains(interna);
-        }) && child_.state() == QProcess::Running;
+        return EsperarHasta(child_,
+                            [&] {
+                                const QStringList r = roles(database);
+                                return r.contains(usuario) && !r.contains(interna);
+                            }) &&
+               child_.state() == QProcess::Running;
     }
 
 private:

@@ -3,18 +3,21 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 const QString kPrograma = QStringLiteral(NUVREL_BINARY_DIR "/ngnrepor");
 
 struct CasoClave {
     const char* nombre;
     QStringList argumentos;
-    QByteArray clave;       // never in the command line
-    QByteArray queda;       // still there
+    QByteArray clave; // never in the command line
+    QByteArray queda; // still there
 };
 
-class ClaveOculta : public ::testing::TestWithParam<CasoClave> {};
+class ClaveOculta : public ::testing::TestWithParam<CasoClave>
+{
+};
 
 TEST_P(ClaveOculta, WhileTheMainWindowIsOpen)
 {
@@ -32,8 +35,9 @@ TEST_P(ClaveOculta, WhileTheMainWindowIsOpen)
 
 INSTANTIATE_TEST_SUITE_P(
     Gerente, ClaveOculta,
-    ::testing::Values(CasoClave{"ThreeArguments", {"-C", "UGERENTE", "Pgerente2024"}, "gerente2024", "UGERENTE"},
-                      CasoClave{"UserAndPassword", {"GERENTE", "gerente2024"}, "gerente2024", "GERENTE"}),
+    ::testing::Values(
+        CasoClave{"ThreeArguments", {"-C", "UGERENTE", "Pgerente2024"}, "gerente2024", "UGERENTE"},
+        CasoClave{"UserAndPassword", {"GERENTE", "gerente2024"}, "gerente2024", "GERENTE"}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 } // namespace

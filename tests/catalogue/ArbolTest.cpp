@@ -12,9 +12,11 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-namespace {
+namespace
+{
 
-class Arbol : public InicioTest {
+class Arbol : public InicioTest
+{
 protected:
     void SetUp() override
     {

@@ -89,11 +89,9 @@ protected:
     void alAbrirseElDialogo(const std::vector<Criterio>& criterios)
     {
         respuesta_.reset();
-        respuesta_ = std::make_unique<ModalAnswer>(ModalAnswer::OfClass<TNVDBQbeDialogo>(),
-                                                   [criterios](QWidget* ventana) {
-                                                       llenar(*static_cast<TNVDBQbeDialogo*>(ventana),
-                                                              criterios);
-                                                   });
+        respuesta_ = std::make_unique<ModalAnswer>(
+            ModalAnswer::OfClass<TNVDBQbeDialogo>(),
+            [criterios](QWidget* ventana) { llenar(*static_cast<TNVDBQbeDialogo*>(ventana), criterios); });
     }
 
     static void llenar(TNVDBQbeDialogo& dialogo, const std::vector<Criterio>& criterios)

@@ -8,7 +8,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 const std::map<QString, QString> kTextos = {
     {QStringLiteral("gn_rmenu_pkey"), QStringLiteral("Ya existe una opción del menú con ese código")},
@@ -23,7 +24,8 @@ std::optional<QString> buscar(const QString& nombre)
     return it == kTextos.end() ? std::nullopt : std::optional<QString>(it->second);
 }
 
-class ErroresServidor : public ::testing::Test {
+class ErroresServidor : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -67,7 +69,8 @@ TEST_F(ErroresServidor, EachConstraintKindGetsItsSpanishText)
 {
     EXPECT_EQ(fallo(QStringLiteral("insert into gn_rmenu (cod_menu, tip_opci, nom_menu, acu_menu) "
                                    "select cod_menu, 'C', 'Copia', 0 from gn_rmenu limit 1")),
-              QStringLiteral("Registro duplicado") + CR2 + QStringLiteral("Ya existe una opción del menú con ese código"));
+              QStringLiteral("Registro duplicado") + CR2 +
+                  QStringLiteral("Ya existe una opción del menú con ese código"));
     EXPECT_EQ(fallo(QStringLiteral("insert into gn_rmenu (cod_menu, tip_opci, nom_menu, acu_menu) "
                                    "values (99901, 'X', 'Mal tipo', 0)")),
               CR2 + QStringLiteral("El tipo de opción debe ser M o C"));

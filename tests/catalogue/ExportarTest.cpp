@@ -199,7 +199,8 @@ TEST_P(ArchivoExportado, TheNarrowedReportReadsBackRowForRowInAnotherReader)
 INSTANTIATE_TEST_SUITE_P(
     Formatos, ArchivoExportado,
     ::testing::Values(CasoArchivo{"Texto", TableFormat::Text, "contratos", "contratos.TXT", nullptr},
-                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf", kAvisoHoras},
+                      CasoArchivo{"Dbase", TableFormat::DBase, "contratos.dbf", "contratos.dbf",
+                                  kAvisoHoras},
                       CasoArchivo{"Paradox", TableFormat::Paradox, "contratos", "contratos.DB", nullptr}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -500,8 +501,8 @@ QString aviso(const QString& archivo, const QStringList& lineas)
     return inicio + ", pero algunos valores no caben tal cual en su formato:\r- " + lineas.join("\r- ");
 }
 
-const QString kNombreCambiado =
-    "Campo nombre: 1 valor tenía caracteres que el archivo no admite (Windows-1252); se escribió con \"?\" en su lugar.";
+const QString kNombreCambiado = "Campo nombre: 1 valor tenía caracteres que el archivo no admite "
+                                "(Windows-1252); se escribió con \"?\" en su lugar.";
 
 QJsonObject readDbfExact(const QString& file)
 {
@@ -536,7 +537,8 @@ TEST_P(ValoresHostiles, ArriveExactOrChangedAsTheNoticeSays)
         accion->trigger();
         file = dir_.filePath(caso.archivo);
     } else {
-        conSelector(accion, [](QWidget* dialogo) { dialogo->findChild<QPushButton*>("BtnAceptar")->click(); });
+        conSelector(accion,
+                    [](QWidget* dialogo) { dialogo->findChild<QPushButton*>("BtnAceptar")->click(); });
         ASSERT_EQ(opened_.size(), 1);
         file = opened_[0];
     }
@@ -556,12 +558,15 @@ void comprobarTexto(const QString& file)
 {
     const QByteArray esperado =
         "1,-12345678901234.5678,9007199254740993,\"" + QByteArray(70000, 'x') +
-        "\",02/29/2024 10:11:12,02/29/2024 00:00:00,\"?\xF3" "d? ?\",\"a\tb\r\nc\"\r\n"
-        "2,99999999999999.9999,-9007199254740993,,03/01/2024 00:00:00,03/01/2024 00:00:00,\"\xF1" "and\xFA\",\r\n"
+        "\",02/29/2024 10:11:12,02/29/2024 00:00:00,\"?\xF3"
+        "d? ?\",\"a\tb\r\nc\"\r\n"
+        "2,99999999999999.9999,-9007199254740993,,03/01/2024 00:00:00,03/01/2024 00:00:00,\"\xF1"
+        "and\xFA\",\r\n"
         "3,-99999999999999.9999,0,,,,,\r\n";
     const QByteArray bytes = ReadAll(file);
     EXPECT_EQ(bytes.size(), esperado.size());
-    EXPECT_TRUE(bytes == esperado) << bytes.left(60).toStdString() << " ... " << bytes.right(240).toStdString();
+    EXPECT_TRUE(bytes == esperado) << bytes.left(60).toStdString() << " ... "
+                                   << bytes.right(240).toStdString();
     const QJsonArray filas = ReadTextTable(file)["rows"].toArray();
     ASSERT_EQ(filas.size(), 3);
     EXPECT_EQ(filas[0].toArray()[7].toString(), "a\tb\r\nc");
@@ -625,8 +630,10 @@ void comprobarWord(const QString& file)
     const QList<QByteArray> lineas = ReadAll(file).split('\n');
     ASSERT_EQ(lineas.size(), 5);
     EXPECT_EQ(lineas[1], "1\t-12345678901234.5678\t9007199254740993\t" + QByteArray(70000, 'x') +
-                             "\t29/02/2024 \t29/02/2024 \t?\xF3" "d? ?\ta b  c\r");
-    EXPECT_EQ(lineas[2], "2\t99999999999999.9999\t-9007199254740993\t\t01/03/2024 \t01/03/2024 \t\xF1" "and\xFA\t\r");
+                             "\t29/02/2024 \t29/02/2024 \t?\xF3"
+                             "d? ?\ta b  c\r");
+    EXPECT_EQ(lineas[2], "2\t99999999999999.9999\t-9007199254740993\t\t01/03/2024 \t01/03/2024 \t\xF1"
+                         "and\xFA\t\r");
     EXPECT_EQ(lineas[3], "3\t-99999999999999.9999\t0\t\t\t\t\t\r");
 }
 
@@ -637,27 +644,29 @@ const QString kImporteDoble =
 INSTANTIATE_TEST_SUITE_P(
     Formatos, ValoresHostiles,
     ::testing::Values(
-        CasoHostil{"Texto", &TFrmGnRepor::ActExportarTexto, "hostil.txt", aviso("hostil.txt", {kNombreCambiado}),
-                   comprobarTexto},
-        CasoHostil{"Dbase", &TFrmGnRepor::ActExportarDbase, "hostil.dbf",
-                   aviso("hostil.dbf", {"Campo momento: 1 valor tenía hora del día; el campo de fecha guarda solo "
-                                        "el día.",
-                                        kNombreCambiado}),
-                   comprobarDbase},
-        CasoHostil{"Paradox", &TFrmGnRepor::ActExportarParadox, "hostil.db",
-                   aviso("hostil.db", {kImporteDoble,
-                                       "Campo grande: 2 valores de más de 15 cifras significativas; se guardó el "
-                                       "número más cercano que admite el formato.",
-                                       kNombreCambiado}),
-                   comprobarParadox},
+        CasoHostil{"Texto", &TFrmGnRepor::ActExportarTexto, "hostil.txt",
+                   aviso("hostil.txt", {kNombreCambiado}), comprobarTexto},
+        CasoHostil{
+            "Dbase", &TFrmGnRepor::ActExportarDbase, "hostil.dbf",
+            aviso("hostil.dbf", {"Campo momento: 1 valor tenía hora del día; el campo de fecha guarda solo "
+                                 "el día.",
+                                 kNombreCambiado}),
+            comprobarDbase},
+        CasoHostil{
+            "Paradox", &TFrmGnRepor::ActExportarParadox, "hostil.db",
+            aviso("hostil.db", {kImporteDoble,
+                                "Campo grande: 2 valores de más de 15 cifras significativas; se guardó el "
+                                "número más cercano que admite el formato.",
+                                kNombreCambiado}),
+            comprobarParadox},
         CasoHostil{"Excel", &TFrmGnRepor::ActExpExcel1, nullptr,
                    aviso(QString(), {kImporteDoble,
                                      "Campo memo: 1 valor de más de 32.767 caracteres; se cortó a 32.767."}),
                    comprobarExcel},
         CasoHostil{"Word", &TFrmGnRepor::ActPrepararWord, "hostil.doc",
-                   aviso("hostil.doc", {kNombreCambiado,
-                                        "Campo texto: 1 valor tenía tabuladores o saltos de línea; se "
-                                        "escribió con espacios en su lugar."}),
+                   aviso("hostil.doc",
+                         {kNombreCambiado, "Campo texto: 1 valor tenía tabuladores o saltos de línea; se "
+                                           "escribió con espacios en su lugar."}),
                    comprobarWord}),
     [](const auto& info) { return std::string(info.param.nombre); });
 

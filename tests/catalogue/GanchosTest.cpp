@@ -227,9 +227,11 @@ TEST_P(Visor, TheUserIsToldWhenNoViewerCanBeStarted)
 
 INSTANTIATE_TEST_SUITE_P(
     Escritorio, Visor,
-    ::testing::Values(CasoVisor{"NoOpener", nullptr, true},
-                      CasoVisor{"NoViewer", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
-                      CasoVisor{"Opened", "#!/bin/sh\necho \"$1\" > @ABIERTO@\n", false}),
+    ::testing::Values(
+        CasoVisor{"NoOpener", nullptr, true},
+        CasoVisor{"NoViewer",
+                  "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", true},
+        CasoVisor{"Opened", "#!/bin/sh\necho \"$1\" > @ABIERTO@\n", false}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(Ganchos, StartUpStateOfTheHookActions)

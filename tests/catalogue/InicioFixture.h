@@ -17,7 +17,8 @@
 #include <memory>
 #include <vector>
 
-class InicioTest : public ::testing::Test {
+class InicioTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -54,7 +55,8 @@ protected:
     QStringList texts() const
     {
         QStringList all;
-        for (const auto& box : shown_) all << box.text;
+        for (const auto& box : shown_)
+            all << box.text;
         return all;
     }
 

@@ -21,7 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
-namespace {
+namespace
+{
 
 const QString kFallo = QStringLiteral("Fallo en la conexión con la Base de Datos\r");
 const QString kLimite = QStringLiteral("\rEl Número de Intentos Fallidos se ha Completado. Lo sentimos.");
@@ -30,12 +31,14 @@ struct CasoIngreso {
     const char* nombre;
     QStringList argumentos;
     std::optional<int> salida;
-    QString usuario;      // gUsuario afterwards
-    QString clave;        // what the main connection sends
+    QString usuario;       // gUsuario afterwards
+    QString clave;         // what the main connection sends
     QString primerMensaje; // first box shown, empty for none
 };
 
-class Ingreso : public InicioTest, public ::testing::WithParamInterface<CasoIngreso> {};
+class Ingreso : public InicioTest, public ::testing::WithParamInterface<CasoIngreso>
+{
+};
 
 TEST_P(Ingreso, FromTheCommandLine)
 {
@@ -56,22 +59,46 @@ TEST_P(Ingreso, FromTheCommandLine)
         EXPECT_EQ(window_->pnlPrograma->text(), QStringLiteral("NGnRepor"));
         EXPECT_FALSE(Application->Terminated());
     }
-    for (const auto& box : shown_) EXPECT_FALSE(box.text.contains(QStringLiteral("2024")));
+    for (const auto& box : shown_)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("2024")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Demo, Ingreso,
     ::testing::Values(
         CasoIngreso{"ThreeArguments", {"-C", "UANA", "Pana2024"}, std::nullopt, "ANA", "ana2024", {}},
-        CasoIngreso{"ThreeArgumentsTrimmed", {"-C", " UANA ", " Pana2024 "}, std::nullopt, "ANA", "ana2024", {}},
+        CasoIngreso{
+            "ThreeArgumentsTrimmed", {"-C", " UANA ", " Pana2024 "}, std::nullopt, "ANA", "ana2024", {}},
         CasoIngreso{"UserAndPassword", {"ANA", "ana2024"}, std::nullopt, "ANA", "ana2024", {}},
-        CasoIngreso{"LowerCaseMarker", {"-C", "uANA", "Pana2024"}, 1, "-C", "uANA",
+        CasoIngreso{"LowerCaseMarker",
+                    {"-C", "uANA", "Pana2024"},
+                    1,
+                    "-C",
+                    "uANA",
                     kFallo + QStringLiteral("Usuario y Password No Encontrado")},
-        CasoIngreso{"OneArgumentUnknown", {"NADIE"}, 1, "NADIE", "", kFallo + QStringLiteral("Usuario y Password No Encontrado")},
-        CasoIngreso{"Expired", {"EXPIRADO", "expirado2024"}, 1, "EXPIRADO", {}, kFallo + QStringLiteral("El Usuario Ha Expirado")},
-        CasoIngreso{"ExpiresTodayAtMidnight", {"VENCEHOY", "vencehoy2024"}, 1, "VENCEHOY", {},
+        CasoIngreso{"OneArgumentUnknown",
+                    {"NADIE"},
+                    1,
+                    "NADIE",
+                    "",
+                    kFallo + QStringLiteral("Usuario y Password No Encontrado")},
+        CasoIngreso{"Expired",
+                    {"EXPIRADO", "expirado2024"},
+                    1,
+                    "EXPIRADO",
+                    {},
                     kFallo + QStringLiteral("El Usuario Ha Expirado")},
-        CasoIngreso{"CommandLineFailureIsQuiet", {"-C", "UEXPIRADO", "Pexpirado2024"}, 1, "EXPIRADO", {},
+        CasoIngreso{"ExpiresTodayAtMidnight",
+                    {"VENCEHOY", "vencehoy2024"},
+                    1,
+                    "VENCEHOY",
+                    {},
+                    kFallo + QStringLiteral("El Usuario Ha Expirado")},
+        CasoIngreso{"CommandLineFailureIsQuiet",
+                    {"-C", "UEXPIRADO", "Pexpirado2024"},
+                    1,
+                    "EXPIRADO",
+                    {},
                     kFallo + QStringLiteral("El Usuario Ha Expirado")}),
     [](const auto& info) { return std::string(info.param.nombre); });
 
@@ -125,8 +152,9 @@ TEST_F(InicioTest, AliasNamedLikeTheUserInAnotherCase)
 {
     ASSERT_EQ(start({"GERENTE", "gerente2024"}), std::nullopt);
     EXPECT_EQ(window_->Dtbnuvrel->AliasName(), QStringLiteral("GERENTE"));
-    EXPECT_EQ(window_->InfoBde->title(),
-              QStringLiteral("      Motor :  POSTGRESQL ANSI    Base :nuvrel_gerencia  Servidor :127.0.0.1"));
+    EXPECT_EQ(
+        window_->InfoBde->title(),
+        QStringLiteral("      Motor :  POSTGRESQL ANSI    Base :nuvrel_gerencia  Servidor :127.0.0.1"));
 }
 
 TEST_F(InicioTest, StatusCaptionOfTheMainAlias)
@@ -140,11 +168,13 @@ struct CasoPermiso {
     const char* nombre;
     QStringList argumentos;
     QString modi, cons, repo;
-    bool generar;     // ActGenerarReport enabled
-    bool pestanas;    // tabs of PgCDatos visible
+    bool generar;  // ActGenerarReport enabled
+    bool pestanas; // tabs of PgCDatos visible
 };
 
-class Permisos : public InicioTest, public ::testing::WithParamInterface<CasoPermiso> {};
+class Permisos : public InicioTest, public ::testing::WithParamInterface<CasoPermiso>
+{
+};
 
 TEST_P(Permisos, AppliedToActionsAndTabs)
 {
@@ -161,7 +191,8 @@ TEST_P(Permisos, AppliedToActionsAndTabs)
     if (!c.generar) {
         EXPECT_FALSE(window_->ActGenerarReport->isEnabled());
     }
-    for (int i = 0; i < window_->PgCDatos->count(); ++i) EXPECT_EQ(window_->PgCDatos->isTabVisible(i), c.pestanas);
+    for (int i = 0; i < window_->PgCDatos->count(); ++i)
+        EXPECT_EQ(window_->PgCDatos->isTabVisible(i), c.pestanas);
     if (c.modi == QLatin1String("N")) {
         EXPECT_FALSE(window_->ActDesign->isEnabled());
         EXPECT_FALSE(window_->ActShazam->isEnabled());
@@ -197,12 +228,15 @@ TEST_F(InicioTest, OneCompanyLeavesCompanyZeroUntilTheFirstChange)
 }
 
 // Types a user and a password into the shown dialog and presses OK, one attempt after each box.
-class Dialogo : public InicioTest {
+class Dialogo : public InicioTest
+{
 protected:
     void attempt(const QStringList& attempts)
     {
         pending_ = attempts;
-        onBox_ = [this](const vcl::MessageRecord&) { QTimer::singleShot(0, &context_, [this] { typeNext(); }); };
+        onBox_ = [this](const vcl::MessageRecord&) {
+            QTimer::singleShot(0, &context_, [this] { typeNext(); });
+        };
         QTimer::singleShot(0, &context_, [this] { typeNext(); });
     }
 
@@ -262,7 +296,8 @@ TEST_F(Dialogo, FailedAttemptEmptiesBothFields)
 }
 
 // The suite's security asks for encrypted passwords: a role whose password is the suite's form.
-class SeguridadEncriptada : public Dialogo {
+class SeguridadEncriptada : public Dialogo
+{
 protected:
     void SetUp() override
     {
@@ -311,7 +346,8 @@ TEST_F(SeguridadEncriptada, LowerCaseSIsNotEncrypted)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(InicioTest, LocalReportTableIsCreatedWithItsColumns)
 {
@@ -320,7 +356,8 @@ TEST_F(InicioTest, LocalReportTableIsCreatedWithItsColumns)
     ASSERT_FALSE(tabla.isEmpty());
     auto lector = files::OpenTable(files::TableFormat::Paradox, tabla);
     QStringList nombres;
-    for (const auto& campo : lector->Fields()) nombres << campo.name;
+    for (const auto& campo : lector->Fields())
+        nombres << campo.name;
     EXPECT_EQ(nombres, QStringList({"Cod_menu", "Tip_opci", "Nom_menu", "Acu_menu", "Sql_dato", "Nom_camp",
                                     "Nom_codi", "Plan_word", "Plan_exce"}));
 }
@@ -340,7 +377,8 @@ TEST_F(InicioTest, DuplicateKeyShowsTheTextOfTheLocalConstraintTable)
     }
     ASSERT_EQ(shown_.size(), 1u);
     EXPECT_EQ(shown_[0].type, mtError);
-    EXPECT_EQ(shown_[0].text, QStringLiteral("Registro duplicado\r\rYa existe una opción del menú con ese código"));
+    EXPECT_EQ(shown_[0].text,
+              QStringLiteral("Registro duplicado\r\rYa existe una opción del menú con ese código"));
     EXPECT_EQ(vcl::MessageBoxes::BeepCount() > 0, true);
 }
 

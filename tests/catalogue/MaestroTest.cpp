@@ -58,13 +58,14 @@ protected:
     // window is closed afterwards, as its frame's button does.
     void enElMaestro(const std::function<void(TFrmLocal&)>& pasos)
     {
-        const ModalAnswer maestro([](QWidget* w) { return w == FrmLocal; }, [&](QWidget*) {
-            TFrmLocal* ventana = FrmLocal;
-            const auto cerrar = qScopeGuard([ventana] { ventana->close(); });
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana));
-            EXPECT_EQ(ventana->windowTitle(), "Reportes Locales");
-            pasos(*ventana);
-        });
+        const ModalAnswer maestro([](QWidget* w) { return w == FrmLocal; },
+                                  [&](QWidget*) {
+                                      TFrmLocal* ventana = FrmLocal;
+                                      const auto cerrar = qScopeGuard([ventana] { ventana->close(); });
+                                      ASSERT_TRUE(QTest::qWaitForWindowExposed(ventana));
+                                      EXPECT_EQ(ventana->windowTitle(), "Reportes Locales");
+                                      pasos(*ventana);
+                                  });
         ejecutar(window_->ActMaestroMenu);
         QCoreApplication::processEvents();
         EXPECT_TRUE(maestro.Answered());
@@ -264,8 +265,9 @@ TEST_F(MaestroTest, UnCodigoFueraDeRangoMuestraUnaSolaCaja)
         EXPECT_EQ(texts().size(), 2);
         pulsar(v, TNNavegador::nbCancel);
     });
-    EXPECT_EQ(leer("select count(*) from gn_rmenu where cod_menu not in (select cod_menu from maestro_respaldo)"),
-              QStringList{"0"});
+    EXPECT_EQ(
+        leer("select count(*) from gn_rmenu where cod_menu not in (select cod_menu from maestro_respaldo)"),
+        QStringList{"0"});
 }
 
 TEST_F(MaestroTest, ElBotonDeConsultaLlevaLaImagenYLaAyudaDelDeLaVentanaPrincipal)
@@ -274,7 +276,8 @@ TEST_F(MaestroTest, ElBotonDeConsultaLlevaLaImagenYLaAyudaDelDeLaVentanaPrincipa
     enElMaestro([&](TFrmLocal& v) {
         EXPECT_EQ(v.NVDBQbe1->toolTip(), window_->DBQbe1->toolTip());
         EXPECT_EQ(v.NVDBQbe1->toolTip(), "Query by Example");
-        EXPECT_EQ(v.NVDBQbe1->icon().pixmap(16, 16).toImage(), window_->DBQbe1->icon().pixmap(16, 16).toImage());
+        EXPECT_EQ(v.NVDBQbe1->icon().pixmap(16, 16).toImage(),
+                  window_->DBQbe1->icon().pixmap(16, 16).toImage());
         EXPECT_FALSE(v.NVDBQbe1->icon().isNull());
     });
 }
@@ -333,11 +336,12 @@ TEST_F(MaestroTest, LosArchivosDelReporte)
     ASSERT_GT(archivo.size(), 40);
     std::vector<vcl::FileDialogRequest> pedidos;
     bool elegir = true;
-    vcl::TOpenDialog::SetChooser([&](const vcl::FileDialogRequest& pedido) -> std::optional<vcl::FileDialogAnswer> {
-        pedidos.push_back(pedido);
-        if (!elegir) return std::nullopt;
-        return vcl::FileDialogAnswer{archivo, 1};
-    });
+    vcl::TOpenDialog::SetChooser(
+        [&](const vcl::FileDialogRequest& pedido) -> std::optional<vcl::FileDialogAnswer> {
+            pedidos.push_back(pedido);
+            if (!elegir) return std::nullopt;
+            return vcl::FileDialogAnswer{archivo, 1};
+        });
     abrirVentana();
     enElMaestro([&](TFrmLocal& v) {
         // The captions follow the row's files; a row without files keeps what the last one set.

@@ -7,18 +7,24 @@
 #include <map>
 #include <memory>
 
-namespace {
+namespace
+{
 
 enum class Clase { Exception, Database, Engine, Convert, Std };
 
 std::unique_ptr<std::exception> falla(Clase clase, const QString& mensaje)
 {
     switch (clase) {
-    case Clase::Exception: return std::make_unique<Exception>(mensaje);
-    case Clase::Database: return std::make_unique<EDatabaseError>(mensaje);
-    case Clase::Engine: return std::make_unique<EDBEngineError>(mensaje);
-    case Clase::Convert: return std::make_unique<EConvertError>(mensaje);
-    case Clase::Std: break;
+    case Clase::Exception:
+        return std::make_unique<Exception>(mensaje);
+    case Clase::Database:
+        return std::make_unique<EDatabaseError>(mensaje);
+    case Clase::Engine:
+        return std::make_unique<EDBEngineError>(mensaje);
+    case Clase::Convert:
+        return std::make_unique<EConvertError>(mensaje);
+    case Clase::Std:
+        break;
     }
     return std::make_unique<std::runtime_error>(mensaje.toStdString());
 }
@@ -43,7 +49,9 @@ struct Caso {
     QString esperado;
 };
 
-class AppExceptionTexts : public testing::TestWithParam<Caso> {};
+class AppExceptionTexts : public testing::TestWithParam<Caso>
+{
+};
 
 TEST_P(AppExceptionTexts, BoxText)
 {
@@ -60,12 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Caso{"NoRuleMatched", Clase::Exception, QStringLiteral("Instrucción No Permitida."),
              CR2 + QStringLiteral("Instrucción No Permitida.")},
-        Caso{"PlainStdException", Clase::Std, QStringLiteral("disk full"), CR2 + QStringLiteral("disk full")},
+        Caso{"PlainStdException", Clase::Std, QStringLiteral("disk full"),
+             CR2 + QStringLiteral("disk full")},
         Caso{"EngineNoRule", Clase::Engine, QStringLiteral("relation \"x\" does not exist"),
              CR2 + QStringLiteral("relation \"x\" does not exist")},
         Caso{"PrimaryKeyFound", Clase::Engine,
              QStringLiteral("Violation of PRIMARY KEY constraint 'gn_rmenu_pkey'. Key (cod_menu)=(5)"),
-             QStringLiteral("Registro duplicado") + CR2 + QStringLiteral("Ya existe una opción con ese código")},
+             QStringLiteral("Registro duplicado") + CR2 +
+                 QStringLiteral("Ya existe una opción con ese código")},
         Caso{"PrimaryKeyNotFound", Clase::Engine,
              QStringLiteral("Violation of PRIMARY KEY constraint 'otra_pkey'. Key (x)=(1)"),
              QStringLiteral("Registro duplicado") + CR2},
@@ -78,13 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("El empleado tiene contratos")},
         Caso{"ValueRequired", Clase::Engine, QStringLiteral("Field value required. null value in column"),
              QStringLiteral("No se permiten Valores Nulos ") + CR2},
-        Caso{"ConstraintWithoutStop", Clase::Engine, QStringLiteral("violates constraint 'abc' without stop"),
+        Caso{"ConstraintWithoutStop", Clase::Engine,
+             QStringLiteral("violates constraint 'abc' without stop"),
              CR2 + QStringLiteral("violates constraint 'abc' without stop")},
         Caso{"ConstraintNameEmpty", Clase::Engine, QStringLiteral("constraint ''. x"),
              CR2 + QStringLiteral("constraint ''. x")},
         Caso{"Range", Clase::Database,
              QStringLiteral("150 is not a valid value for field 'EDAD'. The allowed range is 18 to 99"),
-             CR2 + QStringLiteral("150 No es un valor valido para el campo EDAD.\rEl rango permitido es de 18 a 99")},
+             CR2 + QStringLiteral(
+                       "150 No es un valor valido para el campo EDAD.\rEl rango permitido es de 18 a 99")},
         Caso{"Required", Clase::Database, QStringLiteral("Field 'NOM_MENU' must have a value"),
              CR2 + QStringLiteral("El campo 'NOM_MENU'  debe tener un valor  ")},
         Caso{"DatabaseNotEngineKeepsPrimaryKeyText", Clase::Database, QStringLiteral("PRIMARY KEY x"),
@@ -100,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AppException, BeginningOfTableIsSilent)
 {
     for (Clase clase : {Clase::Exception, Clase::Database, Clase::Engine}) {
-        const TMensajeError m = FMensajeExcepcion(*falla(clase, QStringLiteral("At beginning of table")), buscar);
+        const TMensajeError m =
+            FMensajeExcepcion(*falla(clase, QStringLiteral("At beginning of table")), buscar);
         EXPECT_FALSE(m.mostrar);
     }
 }
@@ -110,7 +123,8 @@ TEST(AppException, UnreadableConstraintTableStillShowsTheFailure)
     const auto roto = [](const QString&) -> std::optional<QString> {
         throw EDatabaseError(QStringLiteral("Table does not exist: gn_error"));
     };
-    const QString mensaje = QStringLiteral("Violation of PRIMARY KEY constraint 'gn_rmenu_pkey'. Key (cod_menu)=(5)");
+    const QString mensaje =
+        QStringLiteral("Violation of PRIMARY KEY constraint 'gn_rmenu_pkey'. Key (cod_menu)=(5)");
     const TMensajeError m = FMensajeExcepcion(EDBEngineError(mensaje), roto);
     EXPECT_EQ(m.texto, QStringLiteral("Registro duplicado") + CR2 + mensaje + QStringLiteral("\r") +
                            QStringLiteral("Table does not exist: gn_error"));

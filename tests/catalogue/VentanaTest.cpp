@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <map>
 
-namespace {
+namespace
+{
 
-class VentanaTest : public CatalogoTest {
+class VentanaTest : public CatalogoTest
+{
 protected:
     QLabel* caption() const { return window_->findChild<QLabel*>(QStringLiteral("InfoBdeTexto")); }
     QMenuBar* barra() const { return window_->findChild<QMenuBar*>(QStringLiteral("MMnFrm")); }
@@ -28,7 +30,9 @@ struct CasoCaption {
     QStringList argumentos;
 };
 
-class CaptionDeConexion : public VentanaTest, public ::testing::WithParamInterface<CasoCaption> {};
+class CaptionDeConexion : public VentanaTest, public ::testing::WithParamInterface<CasoCaption>
+{
+};
 
 TEST_P(CaptionDeConexion, ShowsWholeBesideEveryMenu)
 {
@@ -51,11 +55,11 @@ TEST_P(CaptionDeConexion, ShowsWholeBesideEveryMenu)
     EXPECT_TRUE(texto->toolTip().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Demo, CaptionDeConexion,
-    ::testing::Values(CasoCaption{"MainAlias", {"-C", "UANA", "Pana2024"}},
-                      CasoCaption{"AliasNamedLikeTheUser", {"-C", "UGERENTE", "Pgerente2024"}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(Demo, CaptionDeConexion,
+                         ::testing::Values(CasoCaption{"MainAlias", {"-C", "UANA", "Pana2024"}},
+                                           CasoCaption{"AliasNamedLikeTheUser",
+                                                       {"-C", "UGERENTE", "Pgerente2024"}}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(VentanaTest, ACaptionCutByTheWindowsEdgeHasItsWholeTextAsHint)
 {
@@ -69,7 +73,10 @@ TEST_F(VentanaTest, ACaptionCutByTheWindowsEdgeHasItsWholeTextAsHint)
 }
 
 // The luminance of a colour, 0 to 255.
-int luz(QRgb c) { return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000; }
+int luz(QRgb c)
+{
+    return (299 * qRed(c) + 587 * qGreen(c) + 114 * qBlue(c)) / 1000;
+}
 
 TEST_F(VentanaTest, TheHighlightedCompanyIsReadable)
 {
@@ -87,18 +94,22 @@ TEST_F(VentanaTest, TheHighlightedCompanyIsReadable)
     // The row's ground (its commonest colour) is the system's highlight, and its text stands out.
     std::map<QRgb, int> colores;
     for (int x = fila.left(); x <= fila.right(); ++x)
-        for (int y = fila.top(); y <= fila.bottom(); ++y) ++colores[imagen.pixel(x, y)];
-    const QRgb fondo =
-        std::max_element(colores.begin(), colores.end(), [](auto a, auto b) { return a.second < b.second; })->first;
+        for (int y = fila.top(); y <= fila.bottom(); ++y)
+            ++colores[imagen.pixel(x, y)];
+    const QRgb fondo = std::max_element(colores.begin(), colores.end(), [](auto a, auto b) {
+                           return a.second < b.second;
+                       })->first;
     const QPalette sistema = QApplication::palette(lista);
     const auto cerca = [](QRgb a, QRgb b) {
-        return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24;
+        return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 &&
+               std::abs(qBlue(a) - qBlue(b)) < 24;
     };
     EXPECT_TRUE(cerca(fondo, sistema.color(QPalette::Active, QPalette::Highlight).rgb()) ||
                 cerca(fondo, sistema.color(QPalette::Inactive, QPalette::Highlight).rgb()))
         << std::hex << fondo;
     int contraste = 0;
-    for (const auto& [color, veces] : colores) contraste = std::max(contraste, std::abs(luz(color) - luz(fondo)));
+    for (const auto& [color, veces] : colores)
+        contraste = std::max(contraste, std::abs(luz(color) - luz(fondo)));
     EXPECT_GT(contraste, 100);
 }
 
@@ -108,7 +119,9 @@ struct CasoPestana {
     int pestana; // 0 "Campos", 2 "SQL"
 };
 
-class PestanaAlAbrir : public VentanaTest, public ::testing::WithParamInterface<CasoPestana> {};
+class PestanaAlAbrir : public VentanaTest, public ::testing::WithParamInterface<CasoPestana>
+{
+};
 
 TEST_P(PestanaAlAbrir, TheDoubleClicksLastReleaseKeepsIt)
 {

@@ -7,7 +7,6 @@
 #include "exchange/UGExpImp.h"
 #include "platform/db/DBControls.h"
 #include "platform/db/MemoryDataSet.h"
-#include "platform/vcl/FileDialogs.h"
 #include "platform/files/FilesFixture.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/FileDialogs.h"
@@ -17,9 +16,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QJsonArray>
 #include <QToolButton>
 
 #include <memory>

@@ -4,8 +4,8 @@
 // back with poppler's pdfimages and pdftotext.
 
 #include "PdfFile.h"
-#include "support/Office.h"
 #include "platform/report/DemoDatabase.h"
+#include "support/Office.h"
 
 #include "filters/JxQrCtrls.h"
 #include "filters/JxQrDocument.h"
@@ -330,8 +330,8 @@ QString textOfRtf(const QString& file)
 {
     if (OfficeProgram().isEmpty()) return QString();
     QString error;
-    const QString text =
-        ConvertWithOffice(file, QStringLiteral("txt:Text"), QFileInfo(file).path() + QStringLiteral("/txt"), &error);
+    const QString text = ConvertWithOffice(file, QStringLiteral("txt:Text"),
+                                           QFileInfo(file).path() + QStringLiteral("/txt"), &error);
     EXPECT_FALSE(text.isEmpty()) << error.toStdString();
     return QString::fromUtf8(ReadFileBytes(text));
 }
@@ -345,8 +345,9 @@ TEST(ControlsTest, TheBlankBetweenTwoFormatsOfARichTextReachesEveryDocument)
     OneBandReport r;
     r.band->SetLength(200);
     auto* rich = new TJxQRCustomRichText(r.band);
-    rich->SetLines(QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
-                                  "\\f0\\fs24 {\\i cursiva} {\\cf1 rojo}\\par}"));
+    rich->SetLines(
+        QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                       "\\f0\\fs24 {\\i cursiva} {\\cf1 rojo}\\par}"));
     rich->SetSize(0, 0, 1500, 150);
     const struct {
         const char* format;

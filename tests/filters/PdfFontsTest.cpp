@@ -382,5 +382,4 @@ TEST_F(PdfTextWidthsSaveTest, TheSavedBytesAreThoseOfShapingEveryText)
     ASSERT_GT(saved.count("Tj"), 270);
     EXPECT_EQ(withoutTheDate(saved), withoutTheDate(ReadFileBytes(Path("shaping.pdf"))));
     EXPECT_EQ(warnings.size(), 2); // one for each save
-
 }

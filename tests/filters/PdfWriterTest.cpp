@@ -240,8 +240,8 @@ TEST_F(PdfWriterTest, AFiveMegabyteCaptionIsSpacedOverAllItsCharacters)
         TJxQRPDFFilter filter(file);
         filter.Start(2100, 2970, Arial);
         filter.NewPage();
-        filter.WriteTextItem(TextRec(100, 700, fontWidth + count * 0.5, 11.25, taLeftJustify,
-                                     QString(count, u'W'), Arial));
+        filter.WriteTextItem(
+            TextRec(100, 700, fontWidth + count * 0.5, 11.25, taLeftJustify, QString(count, u'W'), Arial));
         filter.EndPage();
         filter.Finish();
     }

@@ -683,8 +683,9 @@ TEST_F(PictureReport, LibreOfficeReadsEveryTextOfAWindowsMetafilePage)
     if (OfficeProgram().isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
     save(FilterClass<TJxQRWMFFilter>(), QStringLiteral("Sales.wmf"));
     QString said;
-    const QString pdf = ConvertWithOffice(dir.filePath(QStringLiteral("Sales0001.wmf")), QStringLiteral("pdf"),
-                                          dir.filePath(QStringLiteral("pdf-wmf")), &said);
+    const QString pdf =
+        ConvertWithOffice(dir.filePath(QStringLiteral("Sales0001.wmf")), QStringLiteral("pdf"),
+                          dir.filePath(QStringLiteral("pdf-wmf")), &said);
     if (pdf.isEmpty() && said.contains(QLatin1String("could not be loaded")))
         GTEST_SKIP() << "LibreOffice Draw is not installed: " << said.toStdString();
     ASSERT_FALSE(pdf.isEmpty()) << "LibreOffice made no PDF: " << said.toStdString();

@@ -299,29 +299,33 @@ TEST_F(PropertiesTest, StrictNumbersRefuseWhatDoesNotConvertOrIsOutOfRangeAndKee
     const struct {
         const char* edit;
         const char* typed;
-        int shown;           // boxes shown while typing and at the end of the editing
-        QString message;     // of the last box shown
+        int shown;       // boxes shown while typing and at the end of the editing
+        QString message; // of the last box shown
         std::function<double()> setting;
         double expected;
     } cases[] = {
-        {"edPDF_ImageDPI", "", 1, "'' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
-        {"edPDF_ImageDPI", "-", 1, "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "", 1, "'' is not a valid integer value", [] { return S().PDF().ImageDPI(); },
+         -1},
+        {"edPDF_ImageDPI", "-", 1, "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); },
+         -1},
         // The lone minus sign on the way is refused too.
         {"edPDF_ImageDPI", "-1", 1, "'-' is not a valid integer value", [] { return S().PDF().ImageDPI(); },
          -1},
-        {"edPDF_ImageDPI", "20000", 1, "Image DPI 20000" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
+        {"edPDF_ImageDPI", "20000", 1, "Image DPI 20000" + dpiRange, [] { return S().PDF().ImageDPI(); },
+         -1},
         {"edPDF_ImageDPI", "23", 1, "Image DPI 23" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
         {"edPDF_ImageDPI", "0", 1, "Image DPI 0" + dpiRange, [] { return S().PDF().ImageDPI(); }, -1},
         {"edPDF_ImageDPI", "600", 0, QString(), [] { return S().PDF().ImageDPI(); }, 600},
         {"edPDF_ImageDPI", "24", 0, QString(), [] { return S().PDF().ImageDPI(); }, 24},
-        {"edHTML_ImageDPI", "96x", 1, "'96x' is not a valid integer value", [] { return S().HTML().ImageDPI(); },
-         96},
+        {"edHTML_ImageDPI", "96x", 1, "'96x' is not a valid integer value",
+         [] { return S().HTML().ImageDPI(); }, 96},
         {"edHTML_ImageDPI", "601", 1, "Image DPI 601" + dpiRange, [] { return S().HTML().ImageDPI(); }, 96},
         {"edHTML_ImageDPI", "-2", 2, "Image DPI -2" + dpiRange, [] { return S().HTML().ImageDPI(); }, 96},
         {"seText_XScale", "abc", 3, "'abc' is not a valid floating point value",
          [] { return S().Text().XScaleFactor(); }, 1.0},
         // No column width can come of a scale of 0 or less.
-        {"seText_XScale", "0", 1, "XScaleFactor 0" + scaleRange, [] { return S().Text().XScaleFactor(); }, 1.0},
+        {"seText_XScale", "0", 1, "XScaleFactor 0" + scaleRange, [] { return S().Text().XScaleFactor(); },
+         1.0},
         {"seText_XScale", "-2", 2, "XScaleFactor -2" + scaleRange, [] { return S().Text().XScaleFactor(); },
          1.0},
         {"seText_XScale", "20", 1, "XScaleFactor 20" + scaleRange, [] { return S().Text().XScaleFactor(); },
@@ -563,7 +567,8 @@ TEST_F(PropertiesTest, ThePdfWriterWritesWhatTheDialogSet)
     Type("edPDF_ImageDPI", QStringLiteral("20000"));
     QTest::keyClick(Control<QLineEdit>("edPDF_ImageDPI"), Qt::Key_Return);
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Image DPI 20000 is out of range"))) << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].startsWith(QLatin1String("Image DPI 20000 is out of range")))
+        << boxes[0].toStdString();
     EXPECT_TRUE(boxes[0].contains(QLatin1String("from 24 to 600"))) << boxes[0].toStdString();
     EXPECT_EQ(S().PDF().ImageDPI(), 144);
     EXPECT_EQ(Control<QLineEdit>("edPDF_ImageDPI")->text(), QStringLiteral("144"));

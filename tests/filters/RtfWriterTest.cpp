@@ -3,8 +3,8 @@
 // that cannot be made, and the pictures, boxes and merged rich text of report controls.
 
 #include "FilterTest.h"
-#include "RtfFile.h"
 #include "platform/vcl/VclFixture.h"
+#include "RtfFile.h"
 
 #include "filters/JxQrConsts.h"
 #include "filters/JxQrRtf.h"

@@ -37,8 +37,9 @@ TEST(SettingRangesTest, APictureAtAnImageDpi)
         int dpi;
         QSize size; // empty when refused
     } cases[] = {
-        {-1, QSize(144, 72)}, {0, QSize(144, 72)},     {-7, QSize(144, 72)},   {24, QSize(48, 24)},
-        {144, QSize(288, 144)}, {600, QSize(1200, 600)}, {23, QSize()}, {601, QSize()}, {20000, QSize()},
+        {-1, QSize(144, 72)}, {0, QSize(144, 72)},    {-7, QSize(144, 72)},
+        {24, QSize(48, 24)},  {144, QSize(288, 144)}, {600, QSize(1200, 600)},
+        {23, QSize()},        {601, QSize()},         {20000, QSize()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -124,9 +125,11 @@ struct WriterCase {
 
 QSize pdfPicture(const QString& folder)
 {
-    const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), folder + "/fotos.pdf"});
+    const QString list =
+        RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), folder + "/fotos.pdf"});
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("\\n\\s*\\d+\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s")).match(list);
+        QRegularExpression(QStringLiteral("\\n\\s*\\d+\\s+\\d+\\s+image\\s+(\\d+)\\s+(\\d+)\\s"))
+            .match(list);
     return m.hasMatch() ? QSize(m.captured(1).toInt(), m.captured(2).toInt()) : QSize();
 }
 
@@ -152,8 +155,8 @@ QSize htmlPicture(const QString& folder)
 QSize rtfPicture(const QString& folder)
 {
     const QByteArray rtf = ReadFileBytes(folder + "/fotos.rtf");
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("\\\\jpegblip[^{}]*\\\\bin(\\d+) ")).match(QString::fromLatin1(rtf));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\\\jpegblip[^{}]*\\\\bin(\\d+) "))
+                                          .match(QString::fromLatin1(rtf));
     if (!m.hasMatch()) return QSize();
     QFile picture(folder + "/picture.jpg");
     if (!picture.open(QIODevice::WriteOnly)) return QSize();
@@ -166,7 +169,8 @@ const WriterCase writers[] = {
     {"PDF", [] { return FilterClass<TJxQRPDFFilter>(); },
      []() -> TJxQRDocumentFilterSettings& { return GlobalExportSettings->PDF(); }, "fotos.pdf", pdfPicture},
     {"HTML", [] { return FilterClass<TJxQRHTMLFilter>(); },
-     []() -> TJxQRDocumentFilterSettings& { return GlobalExportSettings->HTML(); }, "fotos.htm", htmlPicture},
+     []() -> TJxQRDocumentFilterSettings& { return GlobalExportSettings->HTML(); }, "fotos.htm",
+     htmlPicture},
     {"RTF", [] { return FilterClass<TJxQRRTFFilter>(); },
      []() -> TJxQRDocumentFilterSettings& { return GlobalExportSettings->RTF(); }, "fotos.rtf", rtfPicture},
 };
@@ -212,7 +216,8 @@ TEST_F(PictureSaveTest, ATextScaleOutOfRangeIsRefusedAndNothingIsWritten)
         SCOPED_TRACE(c.scale);
         EmptyFolder();
         GlobalExportSettings->Text().SetXScaleFactor(c.scale);
-        EXPECT_EQ(Save(FilterClass<TJxQRTextFilter>(), QStringLiteral("fotos.txt")), QString::fromLatin1(c.refusal));
+        EXPECT_EQ(Save(FilterClass<TJxQRTextFilter>(), QStringLiteral("fotos.txt")),
+                  QString::fromLatin1(c.refusal));
         EXPECT_EQ(Files(), *c.refusal ? QStringList() : QStringList{QStringLiteral("fotos.txt")});
     }
 }

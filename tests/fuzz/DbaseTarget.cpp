@@ -8,7 +8,8 @@ namespace fuzz
 
 Outcome ReadExchangeFile(const QByteArray& input)
 {
-    const QString path = WriteTableFiles(input, QStringLiteral("EXPORTA.DBF"), QStringLiteral("EXPORTA.DBT"));
+    const QString path =
+        WriteTableFiles(input, QStringLiteral("EXPORTA.DBF"), QStringLiteral("EXPORTA.DBT"));
     try {
         intercambio::FLeerArchivo(path);
     } catch (const Exception& e) {

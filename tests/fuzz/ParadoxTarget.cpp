@@ -8,7 +8,8 @@ namespace fuzz
 
 Outcome ReadParadoxTable(const QByteArray& input)
 {
-    const QString path = WriteTableFiles(input, QStringLiteral("gn_rmenu.DB"), QStringLiteral("gn_rmenu.MB"));
+    const QString path =
+        WriteTableFiles(input, QStringLiteral("gn_rmenu.DB"), QStringLiteral("gn_rmenu.MB"));
     try {
         const auto table = files::OpenTable(files::TableFormat::Paradox, path);
         files::Row row;

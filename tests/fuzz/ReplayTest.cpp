@@ -13,13 +13,15 @@ namespace
 {
 
 const fuzz::Target targets[] = {
-    {"layout", fuzz::LoadLayoutFile}, {"dbase", fuzz::ReadExchangeFile}, {"paradox", fuzz::ReadParadoxTable},
-    {"ini", fuzz::ReadIniFile},       {"company", fuzz::ReadCompanyFile}, {"picture", fuzz::DecodePicture},
+    {"layout", fuzz::LoadLayoutFile},    {"dbase", fuzz::ReadExchangeFile},
+    {"paradox", fuzz::ReadParadoxTable}, {"ini", fuzz::ReadIniFile},
+    {"company", fuzz::ReadCompanyFile},  {"picture", fuzz::DecodePicture},
 };
 
 QFileInfoList inputs(const char* kind, const char* target)
 {
-    const QDir dir(QStringLiteral(NUVREL_SOURCE_DIR "/tests/fuzz/%1/%2").arg(QLatin1String(kind), QLatin1String(target)));
+    const QDir dir(QStringLiteral(NUVREL_SOURCE_DIR "/tests/fuzz/%1/%2")
+                       .arg(QLatin1String(kind), QLatin1String(target)));
     return dir.entryInfoList(QDir::Files, QDir::Name);
 }
 

@@ -16,8 +16,8 @@ namespace
 QTemporaryDir& scratch()
 {
     // A memory-backed folder when there is one: every input is written to a file.
-    static const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                            : QDir::tempPath();
+    static const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     static QTemporaryDir dir(base + QStringLiteral("/nuvrel-fuzz-XXXXXX"));
     if (!dir.isValid()) std::abort();
     return dir;

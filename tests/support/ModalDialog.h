@@ -33,8 +33,8 @@ public:
     }
     // The modal window whose object name is `objectName`.
     ModalAnswer(const QString& objectName, Answer answer, int deadlineMs = 10000)
-        : ModalAnswer([objectName](QWidget* w) { return w->objectName() == objectName; },
-                      std::move(answer), deadlineMs)
+        : ModalAnswer([objectName](QWidget* w) { return w->objectName() == objectName; }, std::move(answer),
+                      deadlineMs)
     {
     }
     ~ModalAnswer() { timer_.stop(); }

@@ -83,7 +83,8 @@ void TBatchMove::Execute()
         for (int column = 0; column < columns; ++column) {
             files::Cell& cell = row[static_cast<size_t>(column)];
             if (!source_->ServerText(record, column, cell.text, cell.null))
-                cell = files::CellOf(source_->ValueAt(record, column), converted[static_cast<size_t>(column)]);
+                cell =
+                    files::CellOf(source_->ValueAt(record, column), converted[static_cast<size_t>(column)]);
         }
         table->AppendCells(row);
     }

@@ -3,11 +3,12 @@
 #include "platform/vcl/Forms.h"
 
 #include <QHeaderView>
+#include <QLocale>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QLocale>
 
-namespace db {
+namespace db
+{
 
 TDataSource::TDataSource(QObject* owner) : QObject(owner) {}
 
@@ -43,13 +44,16 @@ void TDataSource::DataEvent(TDataSet*, TDataEvent event)
         OnDataChange(this);
 }
 
-TDataSetModel::TDataSetModel(TDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source)
+TDataSetModel::TDataSetModel(TDataSource* source, QObject* parent)
+    : QAbstractTableModel(parent), source_(source)
 {
     connect(source_, &TDataSource::dataEvent, this, [this](TDataEvent event) {
         const TDataSet* ds = source_->DataSet();
         const bool sameRows = ds && ds->Active() && ds->RecordCount() == rows_;
-        if (event == TDataEvent::deOpened || event == TDataEvent::deClosed) reset();
-        else if (event == TDataEvent::deDataChanged && !sameRows) reset();
+        if (event == TDataEvent::deOpened || event == TDataEvent::deClosed)
+            reset();
+        else if (event == TDataEvent::deDataChanged && !sameRows)
+            reset();
         else if (event == TDataEvent::deDataChanged && rows_ > 0)
             emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1));
     });
@@ -84,7 +88,10 @@ void TDataSetModel::reportReadFailure() const
     });
 }
 
-int TDataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TDataSetModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
 
 int TDataSetModel::columnCount(const QModelIndex& parent) const
 {
@@ -97,20 +104,27 @@ QString TDataSetModel::DisplayText(const TField* field, const QVariant& value)
 {
     if (value.isNull()) return QString();
     switch (field->DataType()) {
-    case TFieldType::ftDate: return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case TFieldType::ftDate:
+        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case TFieldType::ftDateTime: {
         const QDateTime dt = value.toDateTime();
         if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
         return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
-    case TFieldType::ftTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case TFieldType::ftTime:
+        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case TFieldType::ftFloat:
-    case TFieldType::ftBCD: return QString::number(value.toDouble(), 'f', std::max(field->Precision(), 0));
-    case TFieldType::ftBoolean: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case TFieldType::ftMemo: return value.toString().left(255).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    case TFieldType::ftBCD:
+        return QString::number(value.toDouble(), 'f', std::max(field->Precision(), 0));
+    case TFieldType::ftBoolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::ftMemo:
+        return value.toString().left(255).replace(QLatin1Char('\n'), QLatin1Char(' '));
     case TFieldType::ftBlob:
-    case TFieldType::ftGraphic: return QStringLiteral("(Blob)");
-    default: return value.toString();
+    case TFieldType::ftGraphic:
+        return QStringLiteral("(Blob)");
+    default:
+        return value.toString();
     }
 }
 
@@ -156,18 +170,20 @@ void TDBGrid::SetDataSource(TDataSource* source)
     source_ = source;
     model_ = new TDataSetModel(source, this);
     setModel(model_);
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-        TDataSet* ds = source_->DataSet();
-        if (syncing_ || !current.isValid() || !ds || !ds->Active()) return;
-        // A refused post of the record being left raises here; the grid must keep following.
-        const QScopedValueRollback<bool> syncing(syncing_, true);
-        ds->SetRecNo(current.row() + 1);
-    });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                TDataSet* ds = source_->DataSet();
+                if (syncing_ || !current.isValid() || !ds || !ds->Active()) return;
+                // A refused post of the record being left raises here; the grid must keep following.
+                const QScopedValueRollback<bool> syncing(syncing_, true);
+                ds->SetRecNo(current.row() + 1);
+            });
     connect(source, &TDataSource::dataEvent, this, [this](TDataEvent event) {
         if (event == TDataEvent::deScrolled) followDataSet();
     });
     // Captions are given after the open's own events, so the widths follow once those have run.
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { QTimer::singleShot(0, this, [this] { fitCaptions(); }); });
+    connect(model_, &QAbstractItemModel::modelReset, this,
+            [this] { QTimer::singleShot(0, this, [this] { fitCaptions(); }); });
     connect(model_, &QAbstractItemModel::headerDataChanged, this, [this] { fitCaptions(); });
 }
 

@@ -8,9 +8,11 @@
 
 #include <functional>
 
-namespace db {
+namespace db
+{
 
-class TDataSource : public QObject, public TDataLink {
+class TDataSource : public QObject, public TDataLink
+{
     Q_OBJECT
 public:
     explicit TDataSource(QObject* owner = nullptr);
@@ -36,7 +38,8 @@ private:
 
 // The rows of a data set as a table model. Values are read from the data set only as they are
 // painted, so that a large result shows at once.
-class TDataSetModel : public QAbstractTableModel {
+class TDataSetModel : public QAbstractTableModel
+{
     Q_OBJECT
 public:
     explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
@@ -64,7 +67,8 @@ private:
 };
 
 // A read-only grid over a data source; its current row follows the data set's and back.
-class TDBGrid : public QTableView {
+class TDBGrid : public QTableView
+{
     Q_OBJECT
 public:
     explicit TDBGrid(QWidget* parent = nullptr);

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <limits>
 
-namespace db {
+namespace db
+{
 
 bool isNumericType(TFieldType type)
 {
@@ -29,48 +30,74 @@ bool isDateTimeType(TFieldType type)
 QString fieldTypeName(TFieldType type)
 {
     switch (type) {
-    case TFieldType::ftString: return QStringLiteral("String");
-    case TFieldType::ftSmallint: return QStringLiteral("Smallint");
-    case TFieldType::ftInteger: return QStringLiteral("Integer");
-    case TFieldType::ftLargeint: return QStringLiteral("Largeint");
-    case TFieldType::ftBoolean: return QStringLiteral("Boolean");
-    case TFieldType::ftFloat: return QStringLiteral("Float");
-    case TFieldType::ftBCD: return QStringLiteral("BCD");
-    case TFieldType::ftDate: return QStringLiteral("Date");
-    case TFieldType::ftTime: return QStringLiteral("Time");
-    case TFieldType::ftDateTime: return QStringLiteral("DateTime");
-    case TFieldType::ftMemo: return QStringLiteral("Memo");
-    case TFieldType::ftBlob: return QStringLiteral("Blob");
-    case TFieldType::ftGraphic: return QStringLiteral("Graphic");
-    case TFieldType::ftUnknown: break;
+    case TFieldType::ftString:
+        return QStringLiteral("String");
+    case TFieldType::ftSmallint:
+        return QStringLiteral("Smallint");
+    case TFieldType::ftInteger:
+        return QStringLiteral("Integer");
+    case TFieldType::ftLargeint:
+        return QStringLiteral("Largeint");
+    case TFieldType::ftBoolean:
+        return QStringLiteral("Boolean");
+    case TFieldType::ftFloat:
+        return QStringLiteral("Float");
+    case TFieldType::ftBCD:
+        return QStringLiteral("BCD");
+    case TFieldType::ftDate:
+        return QStringLiteral("Date");
+    case TFieldType::ftTime:
+        return QStringLiteral("Time");
+    case TFieldType::ftDateTime:
+        return QStringLiteral("DateTime");
+    case TFieldType::ftMemo:
+        return QStringLiteral("Memo");
+    case TFieldType::ftBlob:
+        return QStringLiteral("Blob");
+    case TFieldType::ftGraphic:
+        return QStringLiteral("Graphic");
+    case TFieldType::ftUnknown:
+        break;
     }
     return QStringLiteral("Unknown");
 }
 
 TField::TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision)
-    : dataSet_(dataSet), index_(index), name_(std::move(name)), type_(type), size_(size), precision_(precision)
+    : dataSet_(dataSet), index_(index), name_(std::move(name)), type_(type), size_(size),
+      precision_(precision)
 {
 }
 
-QVariant TField::Value() const { return dataSet_->currentValue(index_); }
+QVariant TField::Value() const
+{
+    return dataSet_->currentValue(index_);
+}
 
-bool TField::IsNull() const { return Value().isNull(); }
+bool TField::IsNull() const
+{
+    return Value().isNull();
+}
 
 QString TField::AsString() const
 {
     const QVariant v = Value();
     if (v.isNull()) return QString();
     switch (type_) {
-    case TFieldType::ftDate: return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case TFieldType::ftDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
     case TFieldType::ftDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0)) return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
         return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     }
-    case TFieldType::ftTime: return v.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case TFieldType::ftBoolean: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case TFieldType::ftFloat: return QString::number(v.toDouble(), 'g', 15);
-    default: return v.toString();
+    case TFieldType::ftTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case TFieldType::ftBoolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case TFieldType::ftFloat:
+        return QString::number(v.toDouble(), 'g', 15);
+    default:
+        return v.toString();
     }
 }
 
@@ -115,8 +142,7 @@ QDateTime TField::AsDateTime() const
     if (v.typeId() == QMetaType::QDate) return v.toDate().startOfDay();
     if (v.typeId() == QMetaType::QTime) return QDateTime(QDate(1899, 12, 30), v.toTime());
     const QDateTime dt = v.toDateTime();
-    if (!dt.isValid())
-        throw InvalidDateTimeError(v.toString());
+    if (!dt.isValid()) throw InvalidDateTimeError(v.toString());
     return dt;
 }
 
@@ -127,7 +153,8 @@ QByteArray TField::AsBytes() const
     return v.toString().toUtf8();
 }
 
-namespace {
+namespace
+{
 
 bool isTextVariant(const QVariant& v)
 {
@@ -173,9 +200,9 @@ bool toBoolean(const QVariant& v)
 QDateTime parseDateTime(const QString& text)
 {
     const QString s = text.trimmed();
-    static const char* const forms[] = {"dd/MM/yyyy HH:mm:ss", "dd/MM/yyyy HH:mm", "dd/MM/yyyy",
-                                        "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd",
-                                        "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
+    static const char* const forms[] = {
+        "dd/MM/yyyy HH:mm:ss",     "dd/MM/yyyy HH:mm", "dd/MM/yyyy",          "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd",       "yyyy/MM/dd HH:mm:ss", "yyyy/MM/dd"};
     for (const char* form : forms) {
         const QDateTime dt = QDateTime::fromString(s, QLatin1String(form));
         if (dt.isValid()) return dt;
@@ -222,34 +249,47 @@ QVariant TField::Converted(const QVariant& value) const
         const QString s = value.toString();
         return size_ > 0 && s.size() > size_ ? s.left(size_) : s;
     }
-    case TFieldType::ftMemo: return value.toString();
+    case TFieldType::ftMemo:
+        return value.toString();
     case TFieldType::ftBlob:
     case TFieldType::ftGraphic:
         return value.typeId() == QMetaType::QByteArray ? value : QVariant(value.toString().toUtf8());
-    case TFieldType::ftUnknown: return value;
-    default: break;
+    case TFieldType::ftUnknown:
+        return value;
+    default:
+        break;
     }
     // A number, a date or a flag: empty text is no value.
     if (emptyText) return QVariant();
     switch (type_) {
-    case TFieldType::ftSmallint: return checkedInteger(*this, toInteger(value), -32768, 32767);
+    case TFieldType::ftSmallint:
+        return checkedInteger(*this, toInteger(value), -32768, 32767);
     case TFieldType::ftInteger:
         return checkedInteger(*this, toInteger(value), std::numeric_limits<qint32>::min(),
                               std::numeric_limits<qint32>::max());
-    case TFieldType::ftLargeint: return QVariant(static_cast<qlonglong>(toInteger(value)));
+    case TFieldType::ftLargeint:
+        return QVariant(static_cast<qlonglong>(toInteger(value)));
     case TFieldType::ftFloat:
-    case TFieldType::ftBCD: return toFloat(value);
-    case TFieldType::ftBoolean: return toBoolean(value);
-    case TFieldType::ftDate: return toDateTime(value).date();
+    case TFieldType::ftBCD:
+        return toFloat(value);
+    case TFieldType::ftBoolean:
+        return toBoolean(value);
+    case TFieldType::ftDate:
+        return toDateTime(value).date();
     case TFieldType::ftTime:
         return value.typeId() == QMetaType::QTime || !isTextVariant(value) ? toDateTime(value).time()
                                                                            : parseTime(value.toString());
-    case TFieldType::ftDateTime: return toDateTime(value);
-    default: return value;
+    case TFieldType::ftDateTime:
+        return toDateTime(value);
+    default:
+        return value;
     }
 }
 
-void TField::SetValue(const QVariant& value) { dataSet_->setCurrentValue(index_, Converted(value)); }
+void TField::SetValue(const QVariant& value)
+{
+    dataSet_->setCurrentValue(index_, Converted(value));
+}
 
 TDataSet::~TDataSet()
 {
@@ -285,7 +325,10 @@ void TDataSet::Close()
     if (AfterClose) AfterClose(this);
 }
 
-int TDataSet::RecordCount() const { return Active() ? recordCount() : 0; }
+int TDataSet::RecordCount() const
+{
+    return Active() ? recordCount() : 0;
+}
 
 void TDataSet::moveTo(int row)
 {
@@ -376,7 +419,8 @@ TField* TDataSet::FieldByName(const QString& name) const
 QStringList TDataSet::FieldNames() const
 {
     QStringList names;
-    for (const auto& f : fields_) names << f->FieldName();
+    for (const auto& f : fields_)
+        names << f->FieldName();
     return names;
 }
 
@@ -386,7 +430,10 @@ QVariant TDataSet::ValueAt(int row, int column) const
     return valueAt(row, column);
 }
 
-void TDataSet::ClearFields() { fields_.clear(); }
+void TDataSet::ClearFields()
+{
+    fields_.clear();
+}
 
 TField* TDataSet::AddField(const QString& name, TFieldType type, int size, int precision)
 {
@@ -407,7 +454,10 @@ void TDataSet::AttachLink(TDataLink* link)
     if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
 }
 
-void TDataSet::DetachLink(TDataLink* link) { std::erase(links_, link); }
+void TDataSet::DetachLink(TDataLink* link)
+{
+    std::erase(links_, link);
+}
 
 void TDataSet::NotifyLinks(TDataEvent event)
 {
@@ -458,9 +508,18 @@ void TDataSet::dropBuffer()
     modified_ = false;
 }
 
-void TDataSet::insertRow(int, std::vector<QVariant>) { checkCanModify(); }
-void TDataSet::updateRow(int, std::vector<QVariant>) { checkCanModify(); }
-void TDataSet::deleteRow(int) { checkCanModify(); }
+void TDataSet::insertRow(int, std::vector<QVariant>)
+{
+    checkCanModify();
+}
+void TDataSet::updateRow(int, std::vector<QVariant>)
+{
+    checkCanModify();
+}
+void TDataSet::deleteRow(int)
+{
+    checkCanModify();
+}
 
 void TDataSet::ResetCursor()
 {
@@ -483,15 +542,22 @@ void TDataSet::Edit()
     checkCanModify();
     if (BeforeEdit) BeforeEdit(this);
     buffer_.clear();
-    for (int column = 0; column < FieldCount(); ++column) buffer_.push_back(valueAt(cursor_, column));
+    for (int column = 0; column < FieldCount(); ++column)
+        buffer_.push_back(valueAt(cursor_, column));
     modified_ = false;
     SetState(TDataSetState::dsEdit);
     if (AfterEdit) AfterEdit(this);
 }
 
-void TDataSet::Append() { beginNewRecord(true); }
+void TDataSet::Append()
+{
+    beginNewRecord(true);
+}
 
-void TDataSet::Insert() { beginNewRecord(false); }
+void TDataSet::Insert()
+{
+    beginNewRecord(false);
+}
 
 void TDataSet::beginNewRecord(bool append)
 {
@@ -566,7 +632,8 @@ void TDataSet::Delete()
     if (AfterDelete) AfterDelete(this);
 }
 
-namespace {
+namespace
+{
 
 // Whether a stored value matches a key value of Locate, for the field's type.
 bool keyMatches(const TField& field, const QVariant& stored, const QVariant& key, int options)
@@ -600,9 +667,8 @@ bool TDataSet::Locate(const QString& keyFields, const QVariantList& keyValues, i
     for (const QString& name : keyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         keys.push_back(FieldByName(name.trimmed()));
     if (keys.empty() || keys.size() != static_cast<size_t>(keyValues.size()))
-        throw EDatabaseError(QStringLiteral("Locate: %1 key fields and %2 values")
-                                 .arg(keys.size())
-                                 .arg(keyValues.size()));
+        throw EDatabaseError(
+            QStringLiteral("Locate: %1 key fields and %2 values").arg(keys.size()).arg(keyValues.size()));
     const int count = recordCount();
     for (int row = 0; row < count; ++row) {
         bool all = true;

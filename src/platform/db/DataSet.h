@@ -12,27 +12,28 @@
 #include <QVariant>
 
 #include <functional>
-#include <string_view>
 #include <memory>
+#include <string_view>
 #include <vector>
 
-namespace db {
+namespace db
+{
 
 enum class TFieldType {
     ftUnknown,
-    ftString,   // text of Size characters
+    ftString, // text of Size characters
     ftSmallint,
     ftInteger,
     ftLargeint,
     ftBoolean,
     ftFloat,
-    ftBCD,      // exact decimal; Size digits, Precision after the point
+    ftBCD, // exact decimal; Size digits, Precision after the point
     ftDate,
     ftTime,
     ftDateTime,
-    ftMemo,     // text of any length
-    ftBlob,     // bytes
-    ftGraphic,  // picture bytes
+    ftMemo,    // text of any length
+    ftBlob,    // bytes
+    ftGraphic, // picture bytes
 };
 
 bool isNumericType(TFieldType type);
@@ -51,7 +52,8 @@ class TDataSet;
 enum class TDataEvent { deOpened, deClosed, deScrolled, deStateChanged, deDataChanged, deUpdateRecord };
 
 // A control's tie to a data set (grids, navigators, data sources). The data set does not own it.
-class TDataLink {
+class TDataLink
+{
 public:
     virtual ~TDataLink() = default;
     virtual void DataEvent(TDataSet* dataSet, TDataEvent event) = 0;
@@ -60,7 +62,8 @@ public:
 };
 
 // A column of a data set. Values are read from the data set's current record.
-class TField {
+class TField
+{
 public:
     TField(TDataSet* dataSet, int index, QString name, TFieldType type, int size, int precision = 0);
 
@@ -123,7 +126,8 @@ private:
 
 // Base of every data set. Subclasses supply the rows; this class keeps the cursor,
 // the fields, the state and the events.
-class TDataSet {
+class TDataSet
+{
 public:
     virtual ~TDataSet();
 
@@ -154,7 +158,7 @@ public:
 
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const;
-    TField* FindField(const QString& name) const;  // without regard to case; null when absent
+    TField* FindField(const QString& name) const;   // without regard to case; null when absent
     TField* FieldByName(const QString& name) const; // raises EDatabaseError when absent
     QStringList FieldNames() const;
 

@@ -18,9 +18,11 @@
 #include <atomic>
 #include <clocale>
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 const QLatin1String postgresDriver("QPSQL");
 

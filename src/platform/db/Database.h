@@ -16,13 +16,15 @@
 #include <functional>
 #include <vector>
 
-namespace db {
+namespace db
+{
 
 class TQuery;
 class TSession;
 struct TAliasSettings;
 
-class TDatabase {
+class TDatabase
+{
 public:
     TDatabase();
     ~TDatabase();

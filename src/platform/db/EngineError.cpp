@@ -3,9 +3,11 @@
 #include <QRegularExpression>
 #include <QSqlError>
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 struct Label {
     const char* text;

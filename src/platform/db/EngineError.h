@@ -13,7 +13,8 @@
 
 class QSqlError;
 
-namespace db {
+namespace db
+{
 
 // A server error as libpq writes it (verbose or not): "ERROR:  23505: text", then labelled lines.
 struct TServerError {

@@ -1,8 +1,10 @@
 #include "platform/db/Errors.h"
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 // The %g form of the messages: integers without a fraction, at most 15 significant digits.
 QString general(double value)

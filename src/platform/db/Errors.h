@@ -3,7 +3,8 @@
 
 #include "platform/vcl/Exception.h"
 
-class EDatabaseError : public Exception {
+class EDatabaseError : public Exception
+{
 public:
     using Exception::Exception;
     QString ClassName() const override { return QStringLiteral("EDatabaseError"); }
@@ -11,7 +12,8 @@ public:
 
 // An error of the server or of the database engine, with the server's SQLSTATE and, where the
 // server names one, the constraint that was violated.
-class EDBEngineError : public EDatabaseError {
+class EDBEngineError : public EDatabaseError
+{
 public:
     EDBEngineError(QString message, QString sqlState = QString(), QString constraintName = QString())
         : EDatabaseError(std::move(message)), sqlState_(std::move(sqlState)),
@@ -27,7 +29,8 @@ private:
     QString constraintName_;
 };
 
-namespace db {
+namespace db
+{
 
 // The layer's own failures, in the forms the application's exception handler reads.
 // "V is not a valid value for field 'F'. The allowed range is L to H"

@@ -43,7 +43,8 @@ bool TPgCursor::Open(PGconn* shared, TReadingConnection* reading, const QByteArr
     statementForErrors_ = statementForErrors;
     try {
         if (reading && reading->connection && !reading->lent)
-            if (const std::optional<bool> opened = openInTransaction(reading, statement, values)) return *opened;
+            if (const std::optional<bool> opened = openInTransaction(reading, statement, values))
+                return *opened;
         return openHeld(shared, statement, values);
     } catch (...) {
         Close();
@@ -76,8 +77,10 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
     // Another connection can count in the same snapshot later, while blocks are on their way here.
     try {
         TPgResult exported;
-        exported.Run(connection_, "SELECT pg_export_snapshot()", {}, statementForErrors_, TPgResult::TReading::whole);
-        snapshot_ = QByteArray(exported.Text(0, 0).data(), static_cast<qsizetype>(exported.Text(0, 0).size()));
+        exported.Run(connection_, "SELECT pg_export_snapshot()", {}, statementForErrors_,
+                     TPgResult::TReading::whole);
+        snapshot_ =
+            QByteArray(exported.Text(0, 0).data(), static_cast<qsizetype>(exported.Text(0, 0).size()));
     } catch (const EDBEngineError&) {
         snapshot_.clear(); // counted here then
     }
@@ -270,7 +273,8 @@ void TPgCursor::Close()
 // connection or the position.
 std::unique_ptr<TPgResult> TPgCursor::fetchRows(int first) const
 {
-    if (!connection_) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!connection_)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
     if (sent_ == first) return receiveSent();
     if (sent_ >= 0) receiveSent(); // another block was on its way
     TPgResult moved;
@@ -401,7 +405,8 @@ QVariant TPgCursor::Value(int row, int column) const
 bool TPgCursor::Text(int row, int column, std::string_view& text, bool& null) const
 {
     const TBlock& block = checkedBlock(row, column);
-    return PgCellText(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)], text, null);
+    return PgCellText(*block.values, row - block.first, column, kinds_[static_cast<size_t>(column)], text,
+                      null);
 }
 
 } // namespace db

@@ -100,7 +100,7 @@ private:
     const TBlock& checkedBlock(int row, int column) const;
     void endOnServer();
 
-    PGconn* connection_ = nullptr; // while the server holds the cursor
+    PGconn* connection_ = nullptr;          // while the server holds the cursor
     TReadingConnection* reading_ = nullptr; // while lent to this cursor
     QByteArray name_;
     QString statementForErrors_;

@@ -229,7 +229,8 @@ bool PgCellText(const TPgResult& rows, int row, int column, TPgKind kind, std::s
     if (null) return true;
     switch (kind) {
     case TPgKind::trimmed:
-        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
         return true;
     case TPgKind::text:
     case TPgKind::boolean:

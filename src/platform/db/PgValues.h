@@ -37,14 +37,28 @@ enum TPgType : unsigned {
 };
 
 // How a column's text becomes a value.
-enum class TPgKind { text, trimmed, boolean, int32, int64, real, numeric, date, time, timestamp, timestamptz, bytea };
+enum class TPgKind {
+    text,
+    trimmed,
+    boolean,
+    int32,
+    int64,
+    real,
+    numeric,
+    date,
+    time,
+    timestamp,
+    timestamptz,
+    bytea
+};
 
 std::vector<TPgKind> PgKindsOf(const std::vector<TPgResult::TColumn>& columns);
 QVariant PgValue(const TPgResult& rows, int row, int column, TPgKind kind);
 // The value's text when the server wrote it in the form the table writers read (files::Cell):
 // true with the text (a char(n) without its padding) and whether it is NULL; false for a value
 // that needs converting (a float, a time zone, bytes, a date outside the plain ISO form).
-bool PgCellText(const TPgResult& rows, int row, int column, TPgKind kind, std::string_view& text, bool& null);
+bool PgCellText(const TPgResult& rows, int row, int column, TPgKind kind, std::string_view& text,
+                bool& null);
 
 // char(n) values come padded with blanks.
 QString ChopTrailingBlanks(QString text);

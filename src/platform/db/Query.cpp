@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 struct TColumnType {
     TFieldType type;
@@ -436,7 +438,8 @@ void TQuery::openPostgres(TDatabase* database)
     for (const auto& param : params_)
         values.push_back(postgresText(param->Value()));
     const QByteArray statement = sql.WithNumberedMarks().toUtf8();
-    if (FetchOnDemand && !database->InTransaction() && openPostgresCursor(database, statement, values)) return;
+    if (FetchOnDemand && !database->InTransaction() && openPostgresCursor(database, statement, values))
+        return;
     if (!pg_) pg_ = std::make_unique<TPgResult>();
     pg_->Run(PostgresConnection(database->Connection()), statement, values, sql.Text());
     rowsAffected_ = pg_->RowsAffected();

@@ -21,12 +21,14 @@
 #include <optional>
 #include <vector>
 
-namespace db {
+namespace db
+{
 
 class TDatabase;
 class TPgCursor;
 
-class TParam {
+class TParam
+{
 public:
     explicit TParam(QString name) : name_(std::move(name)) {}
 
@@ -64,7 +66,8 @@ private:
     QVariant value_;
 };
 
-class TQuery : public TDataSet {
+class TQuery : public TDataSet
+{
 public:
     TQuery();
     ~TQuery() override;

@@ -10,9 +10,11 @@
 
 #include <algorithm>
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 const QLatin1String driverNameKey("DRIVER NAME");
 const QLatin1String qtPrefix("QT ");

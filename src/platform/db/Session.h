@@ -18,7 +18,8 @@
 #include <memory>
 #include <vector>
 
-namespace db {
+namespace db
+{
 
 class TDatabase;
 
@@ -34,7 +35,8 @@ struct TAliasSettings {
     bool IsStandard() const;
 };
 
-class TSession {
+class TSession
+{
 public:
     TSession() = default;
     ~TSession();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-namespace db {
+namespace db
+{
 
-namespace {
+namespace
+{
 
 bool isNameStart(QChar c)
 {

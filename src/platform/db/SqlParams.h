@@ -9,9 +9,11 @@
 
 #include <vector>
 
-namespace db {
+namespace db
+{
 
-class TSqlParams {
+class TSqlParams
+{
 public:
     explicit TSqlParams(QString text = QString());
 

@@ -542,14 +542,22 @@ void rowsFor(const ElementRows& r, QObject* object)
 // Each kind's rows, from the most general kind, in the order the dialog shows them.
 using KindRows = void (*)(const ElementRows&, QObject*);
 const KindRows kindRows[] = {
-    rowsFor<TQRPrintable, placementRows>, rowsFor<TQRLabel, labelRows>,
-    rowsFor<TQRExpr, exprRows>,           rowsFor<TQRSysData, sysDataRows>,
-    rowsFor<TQRMemo, memoRows>,           rowsFor<TQRCustomLabel, textRows>,
-    rowsFor<TQRRichText, richTextRows>,   rowsFor<TQRCustomRichText, richLayoutRows>,
-    dataFieldRows,                        rowsFor<TQRDBText, dbTextRows>,
-    rowsFor<TQRShape, shapeRows>,         rowsFor<TQRDBImage, dbImageRows>,
-    rowsFor<TQRCustomBand, bandRows>,     rowsFor<TQRDesignBand, bandTypeRows>,
-    rowsFor<TQRChildBand, childBandRows>, rowsFor<TQRGroup, groupRows>,
+    rowsFor<TQRPrintable, placementRows>,
+    rowsFor<TQRLabel, labelRows>,
+    rowsFor<TQRExpr, exprRows>,
+    rowsFor<TQRSysData, sysDataRows>,
+    rowsFor<TQRMemo, memoRows>,
+    rowsFor<TQRCustomLabel, textRows>,
+    rowsFor<TQRRichText, richTextRows>,
+    rowsFor<TQRCustomRichText, richLayoutRows>,
+    dataFieldRows,
+    rowsFor<TQRDBText, dbTextRows>,
+    rowsFor<TQRShape, shapeRows>,
+    rowsFor<TQRDBImage, dbImageRows>,
+    rowsFor<TQRCustomBand, bandRows>,
+    rowsFor<TQRDesignBand, bandTypeRows>,
+    rowsFor<TQRChildBand, childBandRows>,
+    rowsFor<TQRGroup, groupRows>,
     rowsFor<TQRSubDetail, subDetailRows>,
 };
 

@@ -306,7 +306,9 @@ int integer(const QJsonObject& json, const char* key, int low, int high)
 {
     const double value = within(json, key, low, high);
     if (value != double(int(value)))
-        bad(QStringLiteral("El valor \"%1\" (%2) no es un número entero").arg(QLatin1String(key)).arg(value));
+        bad(QStringLiteral("El valor \"%1\" (%2) no es un número entero")
+                .arg(QLatin1String(key))
+                .arg(value));
     return int(value);
 }
 double length(const QJsonObject& json, const char* key)
@@ -323,7 +325,8 @@ bool boolean(const QJsonObject& json, const char* key)
 }
 TColor color(const QJsonObject& json, const char* key)
 {
-    return TColor(integer(json, key, std::numeric_limits<TColor>::min(), std::numeric_limits<TColor>::max()));
+    return TColor(
+        integer(json, key, std::numeric_limits<TColor>::min(), std::numeric_limits<TColor>::max()));
 }
 QStringList strings(const QJsonObject& json, const char* key)
 {
@@ -659,7 +662,9 @@ QString NotALayout()
 
 void KeepWithinFileLimits(QObject* object)
 {
-    const auto keepFrame = [](TQRFrame& frame) { frame.Width = std::clamp(frame.Width, 0, LayoutMaxLineWidth); };
+    const auto keepFrame = [](TQRFrame& frame) {
+        frame.Width = std::clamp(frame.Width, 0, LayoutMaxLineWidth);
+    };
     if (auto* band = qobject_cast<TQRCustomBand*>(object)) {
         band->SetLength(std::min(band->Length(), LayoutMaxLength));
         keepFrame(band->Frame());

@@ -172,8 +172,8 @@ public:
     QString Take(const QString& prefix);
 
 private:
-    QSet<QString> taken_;         // lower case
-    QHash<QString, int> nextOf_;  // the number to try first, by prefix
+    QSet<QString> taken_;        // lower case
+    QHash<QString, int> nextOf_; // the number to try first, by prefix
 };
 // The band or element of the report of that name (without regard to case), or null.
 QObject* FindDesignObject(const TCustomQuickRep& report, const QString& name);

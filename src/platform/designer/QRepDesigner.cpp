@@ -114,7 +114,8 @@ QString writeFailureReason(const QString& fileName, qint64 bytes, const QString&
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     const QByteArray path = QFile::encodeName(info.absolutePath());
     if (!info.dir().exists()) return QStringLiteral("La carpeta %1 no existe").arg(folder);
-    struct statvfs disk {};
+    struct statvfs disk {
+    };
     const bool measured = statvfs(path.constData(), &disk) == 0;
     if (measured && (disk.f_flag & ST_RDONLY))
         return QStringLiteral("La carpeta %1 está en un disco de solo lectura").arg(folder);

@@ -21,8 +21,10 @@ bool isDigit(char c)
 
 std::string_view trimmed(std::string_view t)
 {
-    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
     return t;
 }
 
@@ -40,7 +42,8 @@ int digitsAt(std::string_view t, size_t at, size_t count)
 
 char* putDigits(char* at, qint64 value, int width)
 {
-    for (int i = width - 1; i >= 0; --i, value /= 10) at[i] = static_cast<char>('0' + value % 10);
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = static_cast<char>('0' + value % 10);
     return at + width;
 }
 
@@ -51,7 +54,8 @@ std::optional<std::pair<Ymd, size_t>> datePart(std::string_view t)
     const bool negative = !t.empty() && t[0] == '-';
     if (negative) ++i;
     const size_t yearStart = i;
-    while (i < t.size() && isDigit(t[i])) ++i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
     if (i - yearStart < 4 || i - yearStart > 6 || i >= t.size() || t[i] != '-') return std::nullopt;
     int year = 0;
     std::from_chars(t.data() + yearStart, t.data() + i, year);
@@ -74,7 +78,8 @@ std::optional<Hms> timePart(std::string_view t)
         if (digits < 1 || digits > 6) return std::nullopt;
         micro = digitsAt(t, 9, digits);
         if (micro < 0) return std::nullopt;
-        for (size_t d = digits; d < 6; ++d) micro *= 10;
+        for (size_t d = digits; d < 6; ++d)
+            micro *= 10;
     }
     return Hms{hour, minute, second, micro};
 }
@@ -183,7 +188,8 @@ Cell CellOf(const QVariant& value, QByteArray& buffer)
         return {std::string_view(buffer.constData(), static_cast<size_t>(buffer.size())), false};
     default:
         if (isIntegerType(value))
-            return keptIn(buffer, static_cast<size_t>(std::to_chars(out, end, value.toLongLong()).ptr - out));
+            return keptIn(buffer,
+                          static_cast<size_t>(std::to_chars(out, end, value.toLongLong()).ptr - out));
         buffer = value.toString().toUtf8();
         return {std::string_view(buffer.constData(), static_cast<size_t>(buffer.size())), false};
     }
@@ -300,16 +306,19 @@ size_t DecimalDigits(std::string_view t, int decimals, char* out, size_t capacit
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
     const size_t wholeStart = i;
-    while (i < t.size() && isDigit(t[i])) ++i;
+    while (i < t.size() && isDigit(t[i]))
+        ++i;
     std::string_view whole = t.substr(wholeStart, i - wholeStart);
     std::string_view fraction;
     if (i < t.size() && t[i] == '.') {
         const size_t fractionStart = ++i;
-        while (i < t.size() && isDigit(t[i])) ++i;
+        while (i < t.size() && isDigit(t[i]))
+            ++i;
         fraction = t.substr(fractionStart, i - fractionStart);
     }
     if (i != t.size() || (whole.empty() && fraction.empty())) return 0;
-    while (whole.size() > 1 && whole.front() == '0') whole.remove_prefix(1);
+    while (whole.size() > 1 && whole.front() == '0')
+        whole.remove_prefix(1);
     if (whole.empty()) whole = "0";
 
     const size_t places = static_cast<size_t>(std::max(decimals, 0));
@@ -319,10 +328,12 @@ size_t DecimalDigits(std::string_view t, int decimals, char* out, size_t capacit
     char* digits = out + 1; // room for the sign before the spare digit
     digits[0] = '0';
     std::memcpy(digits + 1, whole.data(), whole.size());
-    for (size_t k = 0; k < places; ++k) digits[1 + whole.size() + k] = k < fraction.size() ? fraction[k] : '0';
+    for (size_t k = 0; k < places; ++k)
+        digits[1 + whole.size() + k] = k < fraction.size() ? fraction[k] : '0';
     if (fraction.size() > places && fraction[places] >= '5') {
         size_t k = digitCount;
-        while (digits[k - 1] == '9') digits[--k] = '0';
+        while (digits[k - 1] == '9')
+            digits[--k] = '0';
         ++digits[k - 1];
     }
     const bool zero = std::all_of(digits, digits + digitCount, [](char c) { return c == '0'; });
@@ -347,7 +358,8 @@ int SignificantDigits(std::string_view number)
     if (first == std::string_view::npos) return 0;
     const size_t last = number.find_last_of("123456789");
     int count = 0;
-    for (size_t i = first; i <= last; ++i) count += isDigit(number[i]) ? 1 : 0;
+    for (size_t i = first; i <= last; ++i)
+        count += isDigit(number[i]) ? 1 : 0;
     return count;
 }
 

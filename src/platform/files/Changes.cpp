@@ -22,8 +22,8 @@ QString line(Change change, int count, int cutAt)
     const QString written = one ? QStringLiteral("se escribió") : QStringLiteral("se escribieron");
     switch (change) {
     case Change::replacedCharacters:
-        return values + had + QStringLiteral(" caracteres que el archivo no admite (Windows-1252); ") + written +
-               QStringLiteral(" con \"?\" en su lugar.");
+        return values + had + QStringLiteral(" caracteres que el archivo no admite (Windows-1252); ") +
+               written + QStringLiteral(" con \"?\" en su lugar.");
     case Change::nearestDouble:
         return values + QStringLiteral(" de más de 15 cifras significativas; se guardó el número más "
                                        "cercano que admite el formato.");
@@ -51,8 +51,9 @@ int ValueChanges::Count(int field, Change change) const
 QString ValueChanges::Notice(const QString& file, const QStringList& names, int cutAt) const
 {
     if (counts_.empty()) return QString();
-    const QString opening = file.isEmpty() ? QStringLiteral("La exportación quedó completa")
-                                           : QStringLiteral("El archivo %1 quedó completo").arg(QFileInfo(file).fileName());
+    const QString opening =
+        file.isEmpty() ? QStringLiteral("La exportación quedó completa")
+                       : QStringLiteral("El archivo %1 quedó completo").arg(QFileInfo(file).fileName());
     QString text = opening + QStringLiteral(", pero algunos valores no caben tal cual en su formato:");
     for (const auto& [field, counts] : counts_)
         for (size_t change = 0; change < counts.size(); ++change)

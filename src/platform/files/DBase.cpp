@@ -237,7 +237,8 @@ DbfWriter::DbfWriter(const QString& fileName, const QList<FieldDef>& fields)
         // LibreOffice looks for the memo file only under the lower-case extension; an older
         // companion in another case goes as stale at commit.
         const QFileInfo table(fileName);
-        memo_.setFileName(pending().Add(table.dir().filePath(table.completeBaseName() + QStringLiteral(".dbt"))));
+        memo_.setFileName(
+            pending().Add(table.dir().filePath(table.completeBaseName() + QStringLiteral(".dbt"))));
         if (!memo_.open(QIODevice::WriteOnly))
             throw Exception(WriteErrorText(fileName, memo_.errorString()));
         writeOrFail(memo_, memoHeader());
@@ -303,7 +304,9 @@ void DbfWriter::encode(int column, const Cell& value, char* slot)
     }
     const Kind source = sources_[column];
     const auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
-    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
+    const auto shown = [&] {
+        return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
+    };
     switch (c.type) {
     case 'C': {
         if (source == Kind::Time) {
@@ -341,7 +344,8 @@ void DbfWriter::encode(int column, const Cell& value, char* slot)
         }
         if (length > static_cast<size_t>(c.length))
             invalid(QStringLiteral("El número %1 no cabe (%2 %3,%4)")
-                        .arg(QString::fromLatin1(digits, static_cast<qsizetype>(length)), QChar::fromLatin1(c.type))
+                        .arg(QString::fromLatin1(digits, static_cast<qsizetype>(length)),
+                             QChar::fromLatin1(c.type))
                         .arg(c.length)
                         .arg(c.decimals));
         // Right-aligned in a slot already blank.
@@ -350,7 +354,8 @@ void DbfWriter::encode(int column, const Cell& value, char* slot)
     }
     case 'D': {
         const std::optional<Stamp> stamp = CellStamp(value.text);
-        if (!stamp || stamp->date.year < 1 || stamp->date.year > 9999) invalid(QStringLiteral("Fecha no válida"));
+        if (!stamp || stamp->date.year < 1 || stamp->date.year > 9999)
+            invalid(QStringLiteral("Fecha no válida"));
         if (!stamp->time.IsMidnight()) noteChange(column, Change::lostTime);
         PutYearMonthDay(slot, stamp->date);
         return;

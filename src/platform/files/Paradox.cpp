@@ -17,8 +17,8 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace files
@@ -387,14 +387,17 @@ void ParadoxWriter::encode(int column, const Cell& value, char* slot)
     if (value.null) return; // all zero bytes: the null of every Paradox type
     const Column& c = columns_[column];
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
-    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
+    const auto shown = [&] {
+        return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
+    };
     switch (c.type) {
     case pxfAlpha: {
         const size_t characters = ansiText(column, value.text);
         if (characters > static_cast<size_t>(c.length))
             invalid(QStringLiteral("Un texto de %1 caracteres no cabe (A%2)").arg(characters).arg(c.length));
         // A NUL ends an alpha field.
-        const size_t kept = std::find(scratch_.constData(), scratch_.constData() + characters, '\0') - scratch_.constData();
+        const size_t kept =
+            std::find(scratch_.constData(), scratch_.constData() + characters, '\0') - scratch_.constData();
         std::memcpy(slot, scratch_.constData(), kept);
         return;
     }
@@ -435,7 +438,8 @@ void ParadoxWriter::encode(int column, const Cell& value, char* slot)
     case pxfTimestamp: {
         const std::optional<Stamp> stamp = CellStamp(value.text);
         if (!stamp || DateOf(stamp->date) < firstDay) invalid(QStringLiteral("Fecha y hora no válidas"));
-        const double ms = static_cast<double>(ParadoxDay(DateOf(stamp->date)) * msPerDay + MillisecondsOf(stamp->time));
+        const double ms =
+            static_cast<double>(ParadoxDay(DateOf(stamp->date)) * msPerDay + MillisecondsOf(stamp->time));
         PX_put_data_double(doc_, slot, 8, ms);
         return;
     }

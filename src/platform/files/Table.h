@@ -99,7 +99,7 @@ private:
     QStringList requestedNames_;
     PendingFiles pending_;
     ValueChanges changes_;
-    Cells cells_;                    // a Row as text
+    Cells cells_;                     // a Row as text
     std::vector<QByteArray> buffers_; // the texts of cells_
     bool spent_ = false;
 };

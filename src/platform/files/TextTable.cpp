@@ -16,7 +16,6 @@ namespace files
 namespace
 {
 
-
 struct Layout {
     QString type;
     int width;
@@ -171,33 +170,36 @@ void TextTableWriter::encode(int column, const Cell& value, QByteArray& line)
     if (value.null) return;
     Column& c = columns_[column];
     auto invalid = [&](const QString& what) { throw Exception(valueError(column, what)); };
-    const auto shown = [&] { return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size())); };
+    const auto shown = [&] {
+        return QString::fromUtf8(value.text.data(), static_cast<qsizetype>(value.text.size()));
+    };
     switch (c.source) {
     case Kind::String:
     case Kind::Memo: {
-            // One ANSI byte a character, between quotes; quotes inside are doubled.
-            const qsizetype start = line.size();
-            line.resize(start + 2 * static_cast<qsizetype>(value.text.size()) + 2);
-            char* out = line.data() + start;
-            *out++ = '"';
-            const AnsiWritten written = Utf8ToAnsi(value.text, out);
-            const auto characters = static_cast<int>(written.characters);
-            if (c.growing)
-                c.width = std::max(c.width, characters);
-            else if (characters > c.width)
-                invalid(QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(characters).arg(c.width));
-            if (written.replaced) noteChange(column, Change::replacedCharacters);
-            // Doubled from the end, so that each byte moves once.
-            const qsizetype quotes = std::count(out, out + written.characters, '"');
-            char* from = out + written.characters;
-            char* to = from + quotes;
-            to[0] = '"';
-            while (from != to) {
-                *--to = *--from;
-                if (*from == '"') *--to = '"';
-            }
-            line.truncate(out + static_cast<qsizetype>(written.characters) + quotes + 1 - line.constData());
-            return;
+        // One ANSI byte a character, between quotes; quotes inside are doubled.
+        const qsizetype start = line.size();
+        line.resize(start + 2 * static_cast<qsizetype>(value.text.size()) + 2);
+        char* out = line.data() + start;
+        *out++ = '"';
+        const AnsiWritten written = Utf8ToAnsi(value.text, out);
+        const auto characters = static_cast<int>(written.characters);
+        if (c.growing)
+            c.width = std::max(c.width, characters);
+        else if (characters > c.width)
+            invalid(
+                QStringLiteral("Un texto de %1 caracteres no cabe (CHAR %2)").arg(characters).arg(c.width));
+        if (written.replaced) noteChange(column, Change::replacedCharacters);
+        // Doubled from the end, so that each byte moves once.
+        const qsizetype quotes = std::count(out, out + written.characters, '"');
+        char* from = out + written.characters;
+        char* to = from + quotes;
+        to[0] = '"';
+        while (from != to) {
+            *--to = *--from;
+            if (*from == '"') *--to = '"';
+        }
+        line.truncate(out + static_cast<qsizetype>(written.characters) + quotes + 1 - line.constData());
+        return;
     }
     case Kind::Time: {
         const std::optional<Hms> time = CellTime(value.text);
@@ -209,7 +211,8 @@ void TextTableWriter::encode(int column, const Cell& value, QByteArray& line)
     case Kind::Integer:
     case Kind::LargeInt: {
         const std::optional<qint64> n = CellInteger(value.text);
-        const qint64 limit = c.source == Kind::SmallInt ? 32767 : (c.source == Kind::Integer ? 2147483647 : -1);
+        const qint64 limit =
+            c.source == Kind::SmallInt ? 32767 : (c.source == Kind::Integer ? 2147483647 : -1);
         if (!n || (limit > 0 && (*n > limit || *n < -limit)))
             invalid(QStringLiteral("El valor %1 no cabe (%2)").arg(shown(), c.type));
         char digits[24];

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <string>
-#include <string_view>
 #include <cmath>
 #include <iconv.h>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace files
 {

@@ -3,9 +3,9 @@
 #include "platform/report/Jpeg.h"
 #include "platform/vcl/Exception.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QRegularExpression>

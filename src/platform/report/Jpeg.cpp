@@ -3,8 +3,8 @@
 #include "platform/vcl/Exception.h"
 
 #include <QFile>
-#include <QIODevice>
 #include <QImageReader>
+#include <QIODevice>
 
 #include <cmath>
 #include <csetjmp>

@@ -1122,7 +1122,7 @@ void TCustomQuickRep::removeBand(TQRCustomBand* band)
 }
 
 std::unique_ptr<TQRPrinter> TCustomQuickRep::runGeneration(TQRExportFilter* filter, int knownPages,
-                                                          bool keepPages)
+                                                           bool keepPages)
 {
     if (running_) throw EQRError(QStringLiteral("El reporte ya se está generando"));
     qr::InitFonts();

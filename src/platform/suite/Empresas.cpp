@@ -4,7 +4,8 @@
 #include "platform/vcl/Config.h"
 #include "platform/vcl/IniFiles.h"
 
-namespace suite {
+namespace suite
+{
 
 QVector<Empresa> Pgn_LeerEmpresa(const QString& path)
 {

@@ -7,7 +7,8 @@
 #include <QString>
 #include <QVector>
 
-namespace suite {
+namespace suite
+{
 
 struct Empresa {
     QString codigo;

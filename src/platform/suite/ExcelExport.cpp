@@ -185,7 +185,8 @@ lxw_datetime excelDateTime(const QDate& date, const QTime& time)
 quint64 littleEndian(const QByteArray& bytes, qsizetype at, int size)
 {
     quint64 value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<uchar>(bytes.at(at + i));
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<uchar>(bytes.at(at + i));
     return value;
 }
 
@@ -328,9 +329,11 @@ public:
                 column_ = static_cast<int>(column);
                 const db::TField& field = *fields_[column];
                 if (field.DataType() == db::TFieldType::ftBCD)
-                    checkWrite(writeDecimal(sheetRow, static_cast<lxw_col_t>(column), field, dataSet, row), path_);
+                    checkWrite(writeDecimal(sheetRow, static_cast<lxw_col_t>(column), field, dataSet, row),
+                               path_);
                 else
-                    writeCell(sheetRow, static_cast<lxw_col_t>(column), field, dataSet.ValueAt(row, field.Index()));
+                    writeCell(sheetRow, static_cast<lxw_col_t>(column), field,
+                              dataSet.ValueAt(row, field.Index()));
             }
         }
     }
@@ -391,7 +394,8 @@ private:
     {
         const QString inside = QFileInfo(scratch_.path()).canonicalFilePath() + QLatin1Char('/');
         const QDir descriptors(QStringLiteral("/proc/self/fd"));
-        for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        for (const QString& name :
+             descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QString file = QFile::symLinkTarget(descriptors.filePath(name));
             if (!file.startsWith(inside)) continue;
             bool ok = false;
@@ -540,23 +544,27 @@ private:
 
     // A decimal from the server's digits to the nearest double, the one number a cell holds; more
     // digits than a double keeps are noted.
-    lxw_error writeDecimal(lxw_row_t row, lxw_col_t column, const db::TField& field, const db::TDataSet& dataSet,
-                           int record)
+    lxw_error writeDecimal(lxw_row_t row, lxw_col_t column, const db::TField& field,
+                           const db::TDataSet& dataSet, int record)
     {
         std::string_view text;
         bool null = true;
         QByteArray converted;
         if (!dataSet.ServerText(record, field.Index(), text, null)) {
             const QVariant value = dataSet.ValueAt(record, field.Index());
-            if (value.typeId() != QMetaType::QString) return writeNumber(row, column, value, decimalFormat(field.Precision()));
+            if (value.typeId() != QMetaType::QString)
+                return writeNumber(row, column, value, decimalFormat(field.Precision()));
             converted = value.toString().toUtf8();
             text = std::string_view(converted.constData(), static_cast<size_t>(converted.size()));
             null = converted.isEmpty();
         }
         if (null) return LXW_NO_ERROR;
         const std::optional<double> number = files::CellDouble(text);
-        if (!number) return writeText(row, column, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-        if (files::SignificantDigits(text) > files::kDoubleDigits) changes_.Note(column_, files::Change::nearestDouble);
+        if (!number)
+            return writeText(row, column,
+                             QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (files::SignificantDigits(text) > files::kDoubleDigits)
+            changes_.Note(column_, files::Change::nearestDouble);
         return worksheet_write_number(sheet_, row, column, *number, decimalFormat(field.Precision()));
     }
 

@@ -2,10 +2,15 @@
 
 #include <QCryptographicHash>
 
-namespace suite {
+namespace suite
+{
 
-namespace {
-QString shortText(const QString& text) { return text.left(kShortTextMax); }
+namespace
+{
+QString shortText(const QString& text)
+{
+    return text.left(kShortTextMax);
+}
 } // namespace
 
 QString FStGn_Encripta(const QString& text)

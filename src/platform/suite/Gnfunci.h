@@ -6,7 +6,8 @@
 
 class QWidget;
 
-namespace suite {
+namespace suite
+{
 
 // The longest text the suite's functions take or give; a longer one is cut before use.
 constexpr int kShortTextMax = 255;

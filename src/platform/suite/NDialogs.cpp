@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
-namespace suite {
+namespace suite
+{
 
 int NMessageDlg(const QString& text, TMsgDlgType type, const QStringList& buttons)
 {
@@ -21,9 +22,10 @@ void PGn_Acercade(QWidget* parent)
     vcl::MessageRecord box;
     box.type = mtInformation;
     box.caption = QStringLiteral("Acerca de Nuvrel");
-    box.text = QStringLiteral("Nuvrel - Generador de Reportes\rVersión %1\r\rSistema de Recursos Humanos y Nómina")
-                   .arg(QApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
-                                                                     : QApplication::applicationVersion());
+    box.text =
+        QStringLiteral("Nuvrel - Generador de Reportes\rVersión %1\r\rSistema de Recursos Humanos y Nómina")
+            .arg(QApplication::applicationVersion().isEmpty() ? QStringLiteral("1.0")
+                                                              : QApplication::applicationVersion());
     Q_UNUSED(parent);
     vcl::MessageBoxes::Show(box);
 }

@@ -8,7 +8,8 @@
 
 class QWidget;
 
-namespace suite {
+namespace suite
+{
 
 // A message with the suite's own button captions; the answer is the index of the button chosen.
 int NMessageDlg(const QString& text, TMsgDlgType type, const QStringList& buttons);

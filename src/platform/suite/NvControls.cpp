@@ -1,6 +1,9 @@
 #include "platform/suite/NvControls.h"
 
-TNvCmbCodigo::TNvCmbCodigo(QWidget* parent) : QComboBox(parent) { setEditable(false); }
+TNvCmbCodigo::TNvCmbCodigo(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+}
 
 QString TNvCmbCodigo::CodigoActual() const
 {

@@ -8,7 +8,8 @@
 
 // A drop-down list whose items are names, with the code of each item at the same index in Codigos.
 // Callers keep both lists themselves.
-class TNvCmbCodigo : public QComboBox {
+class TNvCmbCodigo : public QComboBox
+{
     Q_OBJECT
 public:
     explicit TNvCmbCodigo(QWidget* parent = nullptr);
@@ -19,7 +20,8 @@ public:
 };
 
 // A list box with the code of each item at the same index in Codigos.
-class TNvListCodigo : public QListWidget {
+class TNvListCodigo : public QListWidget
+{
     Q_OBJECT
 public:
     explicit TNvListCodigo(QWidget* parent = nullptr);
@@ -28,7 +30,8 @@ public:
 };
 
 // The notes button: a flat button whose picture tells whether the user has notes.
-class TNNotas : public QToolButton {
+class TNNotas : public QToolButton
+{
     Q_OBJECT
 public:
     explicit TNNotas(QWidget* parent = nullptr);

@@ -3,7 +3,8 @@
 #include <QHBoxLayout>
 #include <QStyle>
 
-namespace {
+namespace
+{
 
 struct Boton {
     const char* name;
@@ -53,24 +54,48 @@ void TNNavegador::SetDataSource(db::TDataSource* source)
     updateButtons();
 }
 
-bool TNNavegador::IsVisible(TNavigateBtn button) const { return !buttons_[button]->isHidden(); }
+bool TNNavegador::IsVisible(TNavigateBtn button) const
+{
+    return !buttons_[button]->isHidden();
+}
 
-void TNNavegador::SetVisibleButton(TNavigateBtn button, bool visible) { buttons_[button]->setVisible(visible); }
+void TNNavegador::SetVisibleButton(TNavigateBtn button, bool visible)
+{
+    buttons_[button]->setVisible(visible);
+}
 
 void TNNavegador::BtnClick(TNavigateBtn button)
 {
     db::TDataSet* ds = source_ ? source_->DataSet() : nullptr;
     if (!ds) return;
     switch (button) {
-    case nbFirst: ds->First(); break;
-    case nbPrior: ds->Prior(); break;
-    case nbNext: ds->Next(); break;
-    case nbLast: ds->Last(); break;
-    case nbInsert: ds->Insert(); break;
-    case nbDelete: ds->Delete(); break;
-    case nbEdit: ds->Edit(); break;
-    case nbPost: ds->Post(); break;
-    case nbCancel: ds->Cancel(); break;
+    case nbFirst:
+        ds->First();
+        break;
+    case nbPrior:
+        ds->Prior();
+        break;
+    case nbNext:
+        ds->Next();
+        break;
+    case nbLast:
+        ds->Last();
+        break;
+    case nbInsert:
+        ds->Insert();
+        break;
+    case nbDelete:
+        ds->Delete();
+        break;
+    case nbEdit:
+        ds->Edit();
+        break;
+    case nbPost:
+        ds->Post();
+        break;
+    case nbCancel:
+        ds->Cancel();
+        break;
     }
 }
 

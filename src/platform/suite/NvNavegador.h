@@ -8,7 +8,8 @@
 
 #include <array>
 
-class TNNavegador : public QWidget {
+class TNNavegador : public QWidget
+{
     Q_OBJECT
 public:
     enum TNavigateBtn { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel };

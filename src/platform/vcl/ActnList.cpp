@@ -2,7 +2,8 @@
 
 #include <QAction>
 
-namespace vcl {
+namespace vcl
+{
 
 void SetActionHint(QAction* action, const QString& hint)
 {

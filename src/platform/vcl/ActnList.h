@@ -8,7 +8,8 @@
 class QAction;
 class QObject;
 
-namespace vcl {
+namespace vcl
+{
 
 struct ActionSpec {
     QString name;

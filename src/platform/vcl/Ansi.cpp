@@ -6,9 +6,11 @@
 #include <array>
 #include <iconv.h>
 
-namespace vcl {
+namespace vcl
+{
 
-namespace {
+namespace
+{
 
 // The code page as a table, read once from iconv. The five codes Windows-1252 leaves undefined
 // map to the C1 controls of the same number, as Windows itself does.
@@ -59,7 +61,8 @@ QByteArray ToAnsi(const QString& text)
     QByteArray bytes;
     bytes.resize(text.size());
     char* out = bytes.data();
-    for (const QChar c : text) *out++ = AnsiByte(c);
+    for (const QChar c : text)
+        *out++ = AnsiByte(c);
     return bytes;
 }
 
@@ -68,7 +71,8 @@ QString FromAnsi(const QByteArray& bytes)
     const auto& table = codePage().toUnicode;
     QString text(bytes.size(), Qt::Uninitialized);
     QChar* out = text.data();
-    for (const char b : bytes) *out++ = QChar(table[static_cast<unsigned char>(b)]);
+    for (const char b : bytes)
+        *out++ = QChar(table[static_cast<unsigned char>(b)]);
     return text;
 }
 

@@ -4,7 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
-namespace vcl {
+namespace vcl
+{
 
 // Characters that Windows-1252 lacks become '?'.
 QByteArray ToAnsi(const QString& text);

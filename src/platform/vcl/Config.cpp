@@ -4,7 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace vcl {
+namespace vcl
+{
 
 QString ConfigFolder()
 {
@@ -12,7 +13,8 @@ QString ConfigFolder()
     return folder.isEmpty() ? QStringLiteral("/etc/nuvrel/version") : folder;
 }
 
-namespace {
+namespace
+{
 
 // Resolves each part of a relative path without regard to case, from a base folder.
 QString findCaseless(const QString& base, const QString& relative)

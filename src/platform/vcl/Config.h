@@ -4,7 +4,8 @@
 
 #include <QString>
 
-namespace vcl {
+namespace vcl
+{
 
 QString ConfigFolder();
 

@@ -3,9 +3,11 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace vcl {
+namespace vcl
+{
 
-namespace {
+namespace
+{
 
 TCursor screenCursor = crDefault;
 
@@ -16,7 +18,8 @@ void SetScreenCursor(TCursor cursor)
     screenCursor = cursor;
     if (!qGuiApp) return;
     if (cursor == crDefault) {
-        while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
         return;
     }
     const QCursor shape(Qt::WaitCursor);
@@ -26,10 +29,19 @@ void SetScreenCursor(TCursor cursor)
         QGuiApplication::setOverrideCursor(shape);
 }
 
-TCursor ScreenCursor() { return screenCursor; }
+TCursor ScreenCursor()
+{
+    return screenCursor;
+}
 
 } // namespace vcl
 
-TWaitCursor::TWaitCursor() : previous_(vcl::ScreenCursor()) { vcl::SetScreenCursor(crHourGlass); }
+TWaitCursor::TWaitCursor() : previous_(vcl::ScreenCursor())
+{
+    vcl::SetScreenCursor(crHourGlass);
+}
 
-TWaitCursor::~TWaitCursor() { vcl::SetScreenCursor(previous_); }
+TWaitCursor::~TWaitCursor()
+{
+    vcl::SetScreenCursor(previous_);
+}

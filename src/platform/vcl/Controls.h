@@ -16,7 +16,8 @@ enum TCursor : int {
     crHourGlass = -11,
 };
 
-namespace vcl {
+namespace vcl
+{
 
 // The cursor of every window of the program (Screen->Cursor). One application override cursor at
 // most: setting the hourglass twice and then the default once leaves no override behind.
@@ -27,7 +28,8 @@ TCursor ScreenCursor();
 
 // Shows the hourglass for its lifetime and then puts back the cursor that was in force, however the
 // scope is left.
-class TWaitCursor {
+class TWaitCursor
+{
 public:
     TWaitCursor();
     ~TWaitCursor();

@@ -9,9 +9,11 @@
 
 #include <array>
 
-namespace vcl {
+namespace vcl
+{
 
-namespace {
+namespace
+{
 
 MessageBoxes::Answerer& answerer()
 {
@@ -38,11 +40,16 @@ const std::array<ButtonKind, 4> buttonKinds{{
 QMessageBox::Icon iconOf(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return QMessageBox::Warning;
-    case mtError: return QMessageBox::Critical;
-    case mtInformation: return QMessageBox::Information;
-    case mtConfirmation: return QMessageBox::Question;
-    case mtCustom: break;
+    case mtWarning:
+        return QMessageBox::Warning;
+    case mtError:
+        return QMessageBox::Critical;
+    case mtInformation:
+        return QMessageBox::Information;
+    case mtConfirmation:
+        return QMessageBox::Question;
+    case mtCustom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -50,11 +57,16 @@ QMessageBox::Icon iconOf(TMsgDlgType type)
 QString captionOf(TMsgDlgType type)
 {
     switch (type) {
-    case mtWarning: return QStringLiteral("Advertencia");
-    case mtError: return QStringLiteral("Error");
-    case mtInformation: return QStringLiteral("Información");
-    case mtConfirmation: return QStringLiteral("Confirmación");
-    case mtCustom: break;
+    case mtWarning:
+        return QStringLiteral("Advertencia");
+    case mtError:
+        return QStringLiteral("Error");
+    case mtInformation:
+        return QStringLiteral("Información");
+    case mtConfirmation:
+        return QStringLiteral("Confirmación");
+    case mtCustom:
+        break;
     }
     return ApplicationTitle();
 }
@@ -113,9 +125,15 @@ int showRealBox(const MessageRecord& record)
 
 } // namespace
 
-void MessageBoxes::SetAnswerer(Answerer a) { answerer() = std::move(a); }
+void MessageBoxes::SetAnswerer(Answerer a)
+{
+    answerer() = std::move(a);
+}
 
-bool MessageBoxes::HasAnswerer() { return static_cast<bool>(answerer()); }
+bool MessageBoxes::HasAnswerer()
+{
+    return static_cast<bool>(answerer());
+}
 
 int MessageBoxes::Show(const MessageRecord& box)
 {
@@ -123,7 +141,10 @@ int MessageBoxes::Show(const MessageRecord& box)
     return showRealBox(box);
 }
 
-int MessageBoxes::BeepCount() { return beepCount; }
+int MessageBoxes::BeepCount()
+{
+    return beepCount;
+}
 
 QString DisplayText(const QString& text)
 {

@@ -44,7 +44,8 @@ inline constexpr int IDCANCEL = mrCancel;
 inline constexpr int IDYES = mrYes;
 inline constexpr int IDNO = mrNo;
 
-namespace vcl {
+namespace vcl
+{
 
 // One box as it is asked for.
 struct MessageRecord {
@@ -57,9 +58,13 @@ struct MessageRecord {
     QStringList customButtons;
 };
 
-inline constexpr int CustomButtonResult(int index) { return 100 + index; }
+inline constexpr int CustomButtonResult(int index)
+{
+    return 100 + index;
+}
 
-class MessageBoxes {
+class MessageBoxes
+{
 public:
     using Answerer = std::function<int(const MessageRecord&)>;
 

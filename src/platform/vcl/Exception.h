@@ -6,7 +6,8 @@
 
 #include <exception>
 
-class Exception : public std::exception {
+class Exception : public std::exception
+{
 public:
     explicit Exception(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
     const QString& Message() const { return message_; }
@@ -18,9 +19,9 @@ private:
     QByteArray utf8_;
 };
 
-class EConvertError : public Exception {
+class EConvertError : public Exception
+{
 public:
     using Exception::Exception;
     QString ClassName() const override { return QStringLiteral("EConvertError"); }
 };
-

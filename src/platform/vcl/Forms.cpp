@@ -4,20 +4,22 @@
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Exception.h"
 
-#include <QProcess>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStatusTipEvent>
 #include <QWidget>
 
 TApplication* Application = nullptr;
 
-namespace {
+namespace
+{
 
 const char* const unknownFailureText = "Se produjo un error inesperado.";
 
 void showViewerFailure(const QString& file)
 {
-    vcl::ShowErrorBox(QStringLiteral("No se pudo iniciar un programa que muestre el archivo de ayuda ") + file);
+    vcl::ShowErrorBox(QStringLiteral("No se pudo iniciar un programa que muestre el archivo de ayuda ") +
+                      file);
 }
 
 // The desktop's opener may stay while the viewer it started runs, so its failure (no viewer for
@@ -30,10 +32,11 @@ bool openWithDesktop(const QString& file, int /*context*/)
     opener->setArguments({file});
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::finished, opener, [opener, file](int code, QProcess::ExitStatus status) {
-        opener->deleteLater();
-        if (status != QProcess::NormalExit || code != 0) showViewerFailure(file);
-    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, file](int code, QProcess::ExitStatus status) {
+                         opener->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0) showViewerFailure(file);
+                     });
     QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, file](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
         opener->deleteLater();
@@ -54,7 +57,8 @@ TApplication::TApplication()
 
 TApplication::~TApplication()
 {
-    for (const QPointer<QWidget>& window : ownedWindows_) delete window.data();
+    for (const QPointer<QWidget>& window : ownedWindows_)
+        delete window.data();
     if (Application == this) Application = nullptr;
 }
 
@@ -80,24 +84,43 @@ void TApplication::HandleException(const std::exception& e)
     }
 }
 
-void TApplication::ShowException(const std::exception& e) { vcl::ShowErrorBox(vcl::ExceptionText(e)); }
+void TApplication::ShowException(const std::exception& e)
+{
+    vcl::ShowErrorBox(vcl::ExceptionText(e));
+}
 
 int TApplication::MessageBox(const QString& text, const QString& caption, int flags)
 {
     TMsgDlgType type = mtCustom;
     switch (flags & 0xF0) {
-    case MB_ICONERROR: type = mtError; break;
-    case MB_ICONQUESTION: type = mtConfirmation; break;
-    case MB_ICONWARNING: type = mtWarning; break;
-    case MB_ICONINFORMATION: type = mtInformation; break;
-    default: break;
+    case MB_ICONERROR:
+        type = mtError;
+        break;
+    case MB_ICONQUESTION:
+        type = mtConfirmation;
+        break;
+    case MB_ICONWARNING:
+        type = mtWarning;
+        break;
+    case MB_ICONINFORMATION:
+        type = mtInformation;
+        break;
+    default:
+        break;
     }
     TMsgDlgButtons buttons = mbOK;
     switch (flags & 0x0F) {
-    case MB_OKCANCEL: buttons = mbOKCancel; break;
-    case MB_YESNOCANCEL: buttons = mbYesNoCancel; break;
-    case MB_YESNO: buttons = mbYes | mbNo; break;
-    default: break;
+    case MB_OKCANCEL:
+        buttons = mbOKCancel;
+        break;
+    case MB_YESNOCANCEL:
+        buttons = mbYesNoCancel;
+        break;
+    case MB_YESNO:
+        buttons = mbYes | mbNo;
+        break;
+    default:
+        break;
     }
     return vcl::MessageBoxes::Show(
         {.type = type, .caption = caption.isEmpty() ? title_ : caption, .text = text, .buttons = buttons});
@@ -112,9 +135,15 @@ bool TApplication::HelpContext(int context)
     return opened;
 }
 
-void TApplication::SetHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
+void TApplication::SetHelpOpener(HelpOpener opener)
+{
+    helpOpener_ = std::move(opener);
+}
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+void TApplication::ProcessMessages()
+{
+    QCoreApplication::processEvents();
+}
 
 void TApplication::Terminate()
 {
@@ -183,7 +212,8 @@ bool TQtApplication::notify(QObject* receiver, QEvent* event)
     return false;
 }
 
-namespace vcl {
+namespace vcl
+{
 
 QString ApplicationTitle()
 {

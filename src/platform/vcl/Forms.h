@@ -18,7 +18,8 @@ class QWidget;
 
 // The program's application object. The program block creates the one instance (after the
 // TQtApplication) and destroys it before the TQtApplication; `Application` points at it meanwhile.
-class TApplication : public QObject {
+class TApplication : public QObject
+{
     Q_OBJECT
 public:
     using HintEvent = std::function<void()>;
@@ -92,14 +93,16 @@ extern TApplication* Application;
 
 // The Qt application of the program. Every exception that leaves an event handler (a slot, a timer,
 // an event override) ends here and goes to Application->HandleException; none leaves the loop.
-class TQtApplication : public QApplication {
+class TQtApplication : public QApplication
+{
     Q_OBJECT
 public:
     TQtApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-namespace vcl {
+namespace vcl
+{
 
 // The title for boxes: the application's, or Qt's application name when there is no application.
 QString ApplicationTitle();
@@ -119,7 +122,8 @@ bool Guarded(const std::function<void()>& code);
 // A dialog with a modal result that can be set by code while it is not shown (a button "clicked by
 // code"), read afterwards, and then shown modally or modelessly. Setting a result while the dialog
 // runs modally closes it; closing it by its frame or Esc gives mrCancel.
-class TForm : public QDialog {
+class TForm : public QDialog
+{
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr, Qt::WindowFlags flags = {});

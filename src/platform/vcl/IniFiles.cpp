@@ -25,7 +25,8 @@ TIniFile TIniFile::FromText(const QString& text)
     return ini;
 }
 
-namespace {
+namespace
+{
 
 // Windows drops one pair of matching quotes around a value.
 QString unquoted(const QString& value)
@@ -201,7 +202,10 @@ int TIniFile::ReadInteger(const QString& section, const QString& key, int defaul
     return ok ? value : defaultValue;
 }
 
-bool TIniFile::SectionExists(const QString& section) const { return findSection(section) != nullptr; }
+bool TIniFile::SectionExists(const QString& section) const
+{
+    return findSection(section) != nullptr;
+}
 
 bool TIniFile::ValueExists(const QString& section, const QString& key) const
 {
@@ -211,7 +215,8 @@ bool TIniFile::ValueExists(const QString& section, const QString& key) const
 QStringList TIniFile::ReadSections() const
 {
     QStringList names;
-    for (const Section& s : sections_) names << s.name;
+    for (const Section& s : sections_)
+        names << s.name;
     return names;
 }
 
@@ -219,7 +224,8 @@ QStringList TIniFile::ReadSection(const QString& section) const
 {
     QStringList keys;
     if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries) keys << e.key;
+        for (const Entry& e : s->entries)
+            keys << e.key;
     return keys;
 }
 
@@ -227,7 +233,8 @@ QStringList TIniFile::ReadSectionValues(const QString& section) const
 {
     QStringList lines;
     if (const Section* s = findSection(section))
-        for (const Entry& e : s->entries) lines << e.key + QLatin1Char('=') + e.value;
+        for (const Entry& e : s->entries)
+            lines << e.key + QLatin1Char('=') + e.value;
     return lines;
 }
 

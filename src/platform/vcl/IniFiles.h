@@ -9,7 +9,8 @@
 
 #include <vector>
 
-class TIniFile {
+class TIniFile
+{
 public:
     // Reads the file at once. A missing file gives an empty INI; Exists() tells which.
     explicit TIniFile(QString fileName);

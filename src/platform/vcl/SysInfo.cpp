@@ -8,9 +8,11 @@
 
 #include <vector>
 
-namespace vcl {
+namespace vcl
+{
 
-namespace {
+namespace
+{
 
 constexpr int maxUserNameLength = 31;
 

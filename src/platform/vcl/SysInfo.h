@@ -3,7 +3,8 @@
 
 #include <QString>
 
-namespace vcl {
+namespace vcl
+{
 
 // The login name of the process's user (the network user name), at most 31 characters.
 // Raises Exception when the system knows no name.

@@ -272,7 +272,9 @@ TEST_P(FullDisk, AtTheLastByteLeavesNoTableAndTheOldOneAsItWas)
 
 std::string formatName(const ::testing::TestParamInfo<TableFormat>& info)
 {
-    return info.param == TableFormat::DBase ? "DBase" : info.param == TableFormat::Paradox ? "Paradox" : "Text";
+    return info.param == TableFormat::DBase     ? "DBase"
+           : info.param == TableFormat::Paradox ? "Paradox"
+                                                : "Text";
 }
 
 const auto tableFormats = ::testing::Values(TableFormat::DBase, TableFormat::Paradox, TableFormat::Text);
@@ -305,7 +307,8 @@ TEST_P(RowsThatFail, HalfWayLeaveNoTableAndTheOldOneAsItWas)
     } catch (const EDBEngineError& error) {
         EXPECT_EQ(error.SqlState(), "22012");
     }
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(old).fileName()});
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(old).fileName()});
     EXPECT_EQ(ReadAll(old), "la tabla de antes");
 }
 

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-class TempConfig {
+class TempConfig
+{
 public:
     TempConfig()
         : previous_(qgetenv("NUVREL_CONFIG")), hadPrevious_(qEnvironmentVariableIsSet("NUVREL_CONFIG"))
@@ -52,13 +53,14 @@ inline void RequireServer()
 }
 
 // The lines of an alias of that server: PGDATABASE's database (else `fallbackDatabase`), on `port`.
-inline QByteArray ServerAliasLines(const QByteArray& fallbackDatabase, const QByteArray& port = qgetenv("PGPORT"))
+inline QByteArray ServerAliasLines(const QByteArray& fallbackDatabase,
+                                   const QByteArray& port = qgetenv("PGPORT"))
 {
     const QByteArray database =
         qEnvironmentVariableIsEmpty("PGDATABASE") ? fallbackDatabase : qgetenv("PGDATABASE");
     return "DRIVER NAME=POSTGRESQL ANSI\nDATABASE NAME=" + database + "\nSERVER NAME=" + qgetenv("PGHOST") +
-           "\nQT DRIVER=QPSQL\nQT HOST=" + qgetenv("PGHOST") + "\nQT PORT=" + port + "\nQT DATABASE=" + database +
-           "\n";
+           "\nQT DRIVER=QPSQL\nQT HOST=" + qgetenv("PGHOST") + "\nQT PORT=" + port +
+           "\nQT DATABASE=" + database + "\n";
 }
 
 // A database of the alias as the cluster's administrator; the password comes from PGPASSFILE.

@@ -4,8 +4,8 @@
 
 #include "DbFixture.h"
 
-#include "platform/db/DBControls.h"
 #include "platform/db/Database.h"
+#include "platform/db/DBControls.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Query.h"
 #include "platform/vcl/Forms.h"
@@ -168,7 +168,8 @@ protected:
     {
         const QString table = QStringLiteral("%1_%2").arg(name).arg(QCoreApplication::applicationPid());
         Query("drop table if exists " + table)->ExecSQL();
-        Query(QStringLiteral("create table %1 as select g from generate_series(1, %2) g").arg(table).arg(rows))
+        Query(
+            QStringLiteral("create table %1 as select g from generate_series(1, %2) g").arg(table).arg(rows))
             ->ExecSQL();
         tables_ << table;
         return table;
@@ -199,7 +200,8 @@ TEST_P(FetchOnDemandTest, EveryRowOfALongResultInAnyOrder)
         EXPECT_EQ(query->ValueAt(row, 1).toString(), QStringLiteral("fila %1").arg(row + 1)) << row;
     }
     int sum = 0;
-    for (query->First(); !query->Eof(); query->Next()) sum += query->Fields(0)->AsInteger() % 7;
+    for (query->First(); !query->Eof(); query->Next())
+        sum += query->Fields(0)->AsInteger() % 7;
     EXPECT_EQ(sum, 90000);
     query->Close();
     EXPECT_EQ(OpenOnServer(), 0);
@@ -335,14 +337,13 @@ TEST_P(FetchOnDemandTest, RowsChangedAfterTheOpenStayOut)
 // rows are fetched.
 TEST_P(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
 {
-    const char* sql =
-        "select d::date, t::timestamp, h::time, d, t, h from (values"
-        " ('2024-02-29', '2024-02-29 10:11:12', '10:11:12'),"
-        " ('0001-01-01', '1999-12-31 23:59:59.5', '23:59:59.9995'),"
-        " ('9999-12-31', '2000-01-01 00:00:00.123456', '00:00:00.0004'),"
-        " ('2024-06-30', '2024-06-30 12:00:00.9996', '12:30:00.25'),"
-        " ('0044-03-15 BC', 'infinity', '24:00:00'),"
-        " ('10000-01-01', '2024-03-31 02:30:00', '07:08:09.000001')) v(d, t, h)";
+    const char* sql = "select d::date, t::timestamp, h::time, d, t, h from (values"
+                      " ('2024-02-29', '2024-02-29 10:11:12', '10:11:12'),"
+                      " ('0001-01-01', '1999-12-31 23:59:59.5', '23:59:59.9995'),"
+                      " ('9999-12-31', '2000-01-01 00:00:00.123456', '00:00:00.0004'),"
+                      " ('2024-06-30', '2024-06-30 12:00:00.9996', '12:30:00.25'),"
+                      " ('0044-03-15 BC', 'infinity', '24:00:00'),"
+                      " ('10000-01-01', '2024-03-31 02:30:00', '07:08:09.000001')) v(d, t, h)";
     for (const bool onDemand : {false, true}) {
         auto query = onDemand ? OnDemand(sql) : Query(sql);
         query->Open();
@@ -351,7 +352,8 @@ TEST_P(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
             QString stamp = query->ValueAt(row, 4).toString();
             const QString time = query->ValueAt(row, 5).toString();
             if (stamp.size() > 10) stamp[10] = QLatin1Char('T');
-            EXPECT_EQ(query->ValueAt(row, 0).toDate(), QDate::fromString(date, Qt::ISODate)) << date.toStdString();
+            EXPECT_EQ(query->ValueAt(row, 0).toDate(), QDate::fromString(date, Qt::ISODate))
+                << date.toStdString();
             EXPECT_EQ(query->ValueAt(row, 1).toDateTime(), QDateTime::fromString(stamp, Qt::ISODateWithMs))
                 << stamp.toStdString();
             EXPECT_EQ(query->ValueAt(row, 2).toTime(), QTime::fromString(time, Qt::ISODateWithMs))

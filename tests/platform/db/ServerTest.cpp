@@ -20,7 +20,8 @@
 
 using namespace db;
 
-namespace {
+namespace
+{
 
 // A port on which nobody listens: one the system just gave out and took back.
 int unusedPort()
@@ -44,7 +45,8 @@ QString uniqueName(const char* prefix)
         .arg(QRandomGenerator::global()->bounded(1000000));
 }
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -100,7 +102,8 @@ protected:
         Exec(QStringLiteral("create role %1 login password '%2'").arg(role, password));
         roles << role;
         // The demo database grants CONNECT to its own roles only.
-        Exec(QStringLiteral("grant connect on database %1 to %2").arg(Scalar("select current_database()").toString(), role));
+        Exec(QStringLiteral("grant connect on database %1 to %2")
+                 .arg(Scalar("select current_database()").toString(), role));
         return role;
     }
 

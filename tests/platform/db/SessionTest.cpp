@@ -9,7 +9,8 @@
 
 using namespace db;
 
-namespace {
+namespace
+{
 
 const QByteArray aliases = R"([nuvrel7]
 DRIVER NAME=POSTGRESQL ANSI
@@ -29,7 +30,8 @@ SERVER NAME=ORA1
 USER NAME=SCOTT
 )";
 
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test
+{
 protected:
     void SetUp() override { config.Write("aliases.ini", aliases); }
     TempConfig config;

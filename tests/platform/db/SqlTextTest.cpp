@@ -7,7 +7,8 @@
 
 using namespace db;
 
-namespace {
+namespace
+{
 
 struct ParamCase {
     const char* sql;
@@ -15,7 +16,8 @@ struct ParamCase {
     const char* questionMarks;
 };
 
-class SqlParamsTest : public ::testing::TestWithParam<ParamCase> {
+class SqlParamsTest : public ::testing::TestWithParam<ParamCase>
+{
 };
 
 TEST_P(SqlParamsTest, FindsNamedParametersOutsideQuotesCommentsAndCasts)
@@ -88,7 +90,8 @@ struct ErrorCase {
     QStringList absent;
 };
 
-class EngineErrorTest : public ::testing::TestWithParam<ErrorCase> {
+class EngineErrorTest : public ::testing::TestWithParam<ErrorCase>
+{
 };
 
 TEST_P(EngineErrorTest, GivesTheEngineFormsAndTheConstraint)

@@ -182,7 +182,8 @@ TEST_F(DesignDialogsTest, ReportOptionsRefuseAPageNoLayoutFitsOnNamingTheValue)
         EXPECT_EQ(written, !refused) << c.name;
         if (refused) {
             ASSERT_EQ(boxes.size(), 1) << c.name;
-            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.shown))) << c.name << ": " << boxes[0].toStdString();
+            EXPECT_TRUE(boxes[0].contains(QString::fromUtf8(c.shown)))
+                << c.name << ": " << boxes[0].toStdString();
             EXPECT_EQ(report.Page().LeftMargin(), before.LeftMargin()) << c.name;
             EXPECT_EQ(report.Page().TopMargin(), before.TopMargin()) << c.name;
             EXPECT_EQ(report.Page().Columns(), before.Columns()) << c.name;

@@ -39,10 +39,9 @@ protected:
     {
         auto* b = dialog.findChild<QPushButton*>(QLatin1String(button));
         if (!b) return false;
-        const ModalAnswer answer(
-            ModalAnswer::OfClass<QColorDialog>(),
-            ModalAnswer::Accepting<QColorDialog>(
-                [&](QColorDialog& chooser) { chooser.setCurrentColor(color); }));
+        const ModalAnswer answer(ModalAnswer::OfClass<QColorDialog>(),
+                                 ModalAnswer::Accepting<QColorDialog>(
+                                     [&](QColorDialog& chooser) { chooser.setCurrentColor(color); }));
         b->click();
         return answer.Answered();
     }
@@ -50,9 +49,9 @@ protected:
     {
         auto* b = dialog.findChild<QPushButton*>(QStringLiteral("FontButton"));
         if (!b) return false;
-        const ModalAnswer answer(
-            ModalAnswer::OfClass<QFontDialog>(),
-            ModalAnswer::Accepting<QFontDialog>([&](QFontDialog& chooser) { chooser.setCurrentFont(font); }));
+        const ModalAnswer answer(ModalAnswer::OfClass<QFontDialog>(),
+                                 ModalAnswer::Accepting<QFontDialog>(
+                                     [&](QFontDialog& chooser) { chooser.setCurrentFont(font); }));
         b->click();
         return answer.Answered();
     }

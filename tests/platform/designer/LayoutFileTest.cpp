@@ -4,9 +4,9 @@
 
 #include "platform/designer/QRepDesigner.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -351,7 +351,8 @@ TEST_F(LayoutFileTest, WhatTheDesignerSavesOpensAgainHoweverFarAnElementIsTaken)
         const char* name;
         std::function<void(TQRPrintable*)> user;
     } cases[] = {
-        {"largest size", [&](TQRPrintable* e) { designer.SetElementBounds(e, QRect(0, 0, INT_MAX, INT_MAX), false); }},
+        {"largest size",
+         [&](TQRPrintable* e) { designer.SetElementBounds(e, QRect(0, 0, INT_MAX, INT_MAX), false); }},
         {"largest size moved right and down",
          [&](TQRPrintable* e) {
              designer.SetElementBounds(e, QRect(0, 0, INT_MAX, INT_MAX), false);
@@ -360,7 +361,8 @@ TEST_F(LayoutFileTest, WhatTheDesignerSavesOpensAgainHoweverFarAnElementIsTaken)
          }},
         {"moved far left and up", [&](TQRPrintable*) { designer.MoveSelection(INT_MIN, INT_MIN); }},
         {"sized past the largest", [&](TQRPrintable*) { designer.ResizeSelection(INT_MAX, INT_MAX); }},
-        {"a font of 5000 points", [&](TQRPrintable*) { emit fontSize.textActivated(QStringLiteral("5000")); }},
+        {"a font of 5000 points",
+         [&](TQRPrintable*) { emit fontSize.textActivated(QStringLiteral("5000")); }},
     };
     for (const auto& c : cases) {
         ClearLayout(report);
@@ -415,13 +417,15 @@ public:
         QDir().mkpath(folder_);
         if (trouble == NoPermission) {
             seed();
-            ready_ = geteuid() == 0 ? (immutable_ = Run(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_}))
-                                    : QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
+            ready_ = geteuid() == 0
+                         ? (immutable_ = Run(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_}))
+                         : QFile::setPermissions(folder_, QFile::ReadOwner | QFile::ExeOwner);
             return;
         }
         // 64 KB of memory as a disk: a layout and its backup fit, another copy of them does not.
-        if (!Run(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder_}))
+        if (!Run(QStringLiteral("mount"),
+                 {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                  QStringLiteral("size=64k"), QStringLiteral("tmpfs"), folder_}))
             return;
         mounted_ = true;
         seed();
@@ -434,7 +438,8 @@ public:
             filler.close();
             ready_ = true;
         } else {
-            ready_ = Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_});
+            ready_ =
+                Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), folder_});
         }
     }
     ~TroubledFolder()
@@ -453,8 +458,8 @@ public:
 private:
     void seed() const
     {
-        for (const auto& [name, bytes] : {std::pair{File(), Old()},
-                                          std::pair{TQRepDesigner::BackupFileName(File()), OldBackup()}}) {
+        for (const auto& [name, bytes] :
+             {std::pair{File(), Old()}, std::pair{TQRepDesigner::BackupFileName(File()), OldBackup()}}) {
             QFile f(name);
             f.open(QIODevice::WriteOnly);
             f.write(bytes);
@@ -505,9 +510,11 @@ TEST_F(LayoutFileTest, AFailedSaveSaysWhyAndKeepsTheFileAndItsBackup)
         // The file and its backup as they were, and nothing half-written beside them.
         EXPECT_EQ(read(folder.File()), TroubledFolder::Old()) << c.name;
         EXPECT_EQ(read(TQRepDesigner::BackupFileName(folder.File())), TroubledFolder::OldBackup()) << c.name;
-        QStringList left = QDir(folder.Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList left =
+            QDir(folder.Folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
         left.removeAll(QStringLiteral("relleno"));
-        EXPECT_EQ(left, (QStringList{QStringLiteral("DISENO.QR2"), QStringLiteral("DISENO.~QR2")})) << c.name;
+        EXPECT_EQ(left, (QStringList{QStringLiteral("DISENO.QR2"), QStringLiteral("DISENO.~QR2")}))
+            << c.name;
     }
     if (!skipped.isEmpty())
         GTEST_SKIP() << "this user cannot mount a disk of its own: " << skipped.join(", ").toStdString();

@@ -56,7 +56,8 @@ TEST(CellsTest, SignificantDigitsLeaveOutZerosAtBothEnds)
     const std::pair<const char*, int> cases[] = {
         {"-12345678901234.5678", 18}, {"100.0000", 1}, {"0.000123", 3},
         {"9007199254740993", 16},     {"0", 0},        {"123456789012345", 15}};
-    for (const auto& [text, digits] : cases) EXPECT_EQ(SignificantDigits(text), digits) << text;
+    for (const auto& [text, digits] : cases)
+        EXPECT_EQ(SignificantDigits(text), digits) << text;
 }
 
 TEST(CellsTest, DatesAndTimesOfTheServersForm)
@@ -92,8 +93,11 @@ TEST(CellsTest, IntegersAndFlags)
 TEST(CellsTest, Utf8BecomesOneWindowsByteACharacter)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xF0\x9F\x98\x80", "?\xF3" "d? ?"}, // "Łódź 😀"
-        {"\xC3\xB1\xE2\x82\xAC", "\xF1\x80"},                              // "ñ€"
+        {"\xC5\x81\xC3\xB3"
+         "d\xC5\xBA \xF0\x9F\x98\x80",
+         "?\xF3"
+         "d? ?"},                             // "Łódź 😀"
+        {"\xC3\xB1\xE2\x82\xAC", "\xF1\x80"}, // "ñ€"
         {"a\tb\r\nc", "a\tb\r\nc"},
         {"roto \xC3", "roto ?"},
     };
@@ -122,7 +126,8 @@ TEST(CellsTest, ValuesOfAnyTypeTakeTheSameForm)
     EXPECT_EQ(text(1e-20), "0.00000000000000000001");
     EXPECT_EQ(text(qlonglong(-9007199254740993LL)), "-9007199254740993");
     EXPECT_EQ(text(true), "t");
-    EXPECT_EQ(text(QStringLiteral("Łódź")), "\xC5\x81\xC3\xB3" "d\xC5\xBA");
+    EXPECT_EQ(text(QStringLiteral("Łódź")), "\xC5\x81\xC3\xB3"
+                                            "d\xC5\xBA");
 }
 
 } // namespace

@@ -76,7 +76,8 @@ TEST_F(DBaseTest, LibreOfficeReadsTheTableWithItsMemos)
     const QString memo = QStringLiteral("Observación de ñandú € ").repeated(130); // 2,990 characters
     const QString file = path("EXPORTE.DBF");
     WriteAll(path("EXPORTE.DBT"), "an older memo file, stale once the new table is in place");
-    WriteTable(TableFormat::DBase, file, {{"Cod", Kind::Integer}, {"Nombre", Kind::String, 20}, {"Obs", Kind::Memo}},
+    WriteTable(TableFormat::DBase, file,
+               {{"Cod", Kind::Integer}, {"Nombre", Kind::String, 20}, {"Obs", Kind::Memo}},
                {{7, QStringLiteral("Muñoz"), memo}, {8, QStringLiteral("Peña"), QVariant()}});
     EXPECT_TRUE(QFile::exists(path("EXPORTE.dbt")));
     EXPECT_FALSE(QFile::exists(path("EXPORTE.DBT")));
@@ -84,7 +85,8 @@ TEST_F(DBaseTest, LibreOfficeReadsTheTableWithItsMemos)
     const QString csv = ConvertWithOffice(file, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                                           path("."), &error, QStringLiteral("dBase:1"));
     ASSERT_FALSE(csv.isEmpty()) << error.toStdString();
-    const QStringList lines = QString::fromUtf8(ReadAll(csv)).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(ReadAll(csv)).split(QStringLiteral("\n"), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[1].trimmed().toStdString(), (QStringLiteral("7,Muñoz,") + memo.trimmed()).toStdString());
     EXPECT_EQ(lines[2].trimmed().toStdString(), "8,Peña,");

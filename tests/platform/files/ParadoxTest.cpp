@@ -283,9 +283,9 @@ TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsTheNearestDoubleAndNot
 {
     const QString file = path("grande.db");
     auto writer = CreateTable(TableFormat::Paradox, file, {{"N", Kind::LargeInt}});
-    writer->Append({qlonglong(1) << 53});             // 16 digits, exact
-    writer->Append({(qlonglong(1) << 53) + 1});       // 9007199254740993: no double holds it
-    writer->Append({qlonglong(123456789012345)});     // 15 digits
+    writer->Append({qlonglong(1) << 53});         // 16 digits, exact
+    writer->Append({(qlonglong(1) << 53) + 1});   // 9007199254740993: no double holds it
+    writer->Append({qlonglong(123456789012345)}); // 15 digits
     writer->Commit();
     EXPECT_EQ(writer->Changes().Count(0, Change::nearestDouble), 2);
     EXPECT_TRUE(writer->ChangesNotice().contains(QStringLiteral("Campo N: 2 valores de más de 15 cifras")))
@@ -293,7 +293,8 @@ TEST_F(ParadoxTest, IntegerBeyondWhatADoubleHoldsExactlyIsTheNearestDoubleAndNot
     const auto reader = OpenTable(TableFormat::Paradox, file);
     Row row;
     QList<double> values;
-    while (reader->Next(row)) values << row[0].toDouble();
+    while (reader->Next(row))
+        values << row[0].toDouble();
     EXPECT_EQ(values, (QList<double>{9007199254740992.0, 9007199254740992.0, 123456789012345.0}));
 }
 

@@ -100,7 +100,8 @@ TEST(KilledWriterChild, WritesUntilKilled)
 {
     const QString target = qEnvironmentVariable("NUVREL_KILLED_WRITER_TARGET");
     if (target.isEmpty()) GTEST_SKIP() << "only run as the killed writer";
-    const auto format = static_cast<TableFormat>(qEnvironmentVariableIntValue("NUVREL_KILLED_WRITER_FORMAT"));
+    const auto format =
+        static_cast<TableFormat>(qEnvironmentVariableIntValue("NUVREL_KILLED_WRITER_FORMAT"));
     auto writer = CreateTable(format, target,
                               {{"Id", Kind::Integer}, {"Nombre", Kind::String, 10}, {"Nota", Kind::Memo}});
     for (int n = 0;; ++n)

@@ -181,9 +181,9 @@ protected:
     static QString PageText(const QString& pdf, int page)
     {
         QProcess reader;
-        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), QStringLiteral("-f"),
-                                                   QString::number(page), QStringLiteral("-l"),
-                                                   QString::number(page), pdf, QStringLiteral("-")});
+        reader.start(QStringLiteral("pdftotext"),
+                     {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                      QStringLiteral("-l"), QString::number(page), pdf, QStringLiteral("-")});
         if (!reader.waitForFinished(30000)) return QString();
         return QString::fromUtf8(reader.readAllStandardOutput());
     }
@@ -231,13 +231,15 @@ TEST_F(FooterCountTest, APageFooterCountsTheRowsOfThePagesSoFar)
         const QString text = PageText(pdf, p.page);
         const int sumSoFar = p.lastRow * (p.lastRow + 1) / 2;
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Registros: %1\\s").arg(p.lastRow))))
-            << "page " << p.page << ":\n" << text.toStdString();
+            << "page " << p.page << ":\n"
+            << text.toStdString();
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Suma: %1\\s").arg(sumSoFar))))
             << "page " << p.page;
         // The rows the page holds are the ones counted: its first and last, not the next page's first.
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s").arg(p.firstRow))));
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)%1\\s").arg(p.lastRow))));
-        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*%1\\s").arg(p.lastRow + 1))))
+        EXPECT_FALSE(
+            text.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*%1\\s").arg(p.lastRow + 1))))
             << "page " << p.page;
     }
 }

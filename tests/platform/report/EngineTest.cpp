@@ -327,7 +327,8 @@ TEST(GenerationShapeTest, TitleOnceOverlayOnEveryPageAndNoHeaderOnTheFirstWhenAs
     ASSERT_EQ(pages.size(), 2u);
     // Page 1: the control on the page, the overlay, no header, the title, then the details.
     QStringList first;
-    for (int i = 0; i < 5; ++i) first << pages[0][i].text;
+    for (int i = 0; i < 5; ++i)
+        first << pages[0][i].text;
     EXPECT_EQ(first, (QStringList{"en la página", "BORRADOR", "Título", "1", "2"}));
     EXPECT_EQ(pages[0][0].x, 50);
     EXPECT_EQ(pages[0][0].y, 20);
@@ -337,7 +338,8 @@ TEST(GenerationShapeTest, TitleOnceOverlayOnEveryPageAndNoHeaderOnTheFirstWhenAs
     // (2870 - 400) / 100 = 24 details on page 1; page 2 has the header and the rest.
     EXPECT_EQ(pages[0].size(), 3u + 24u);
     QStringList second;
-    for (int i = 0; i < 4; ++i) second << pages[1][i].text;
+    for (int i = 0; i < 4; ++i)
+        second << pages[1][i].text;
     EXPECT_EQ(second, (QStringList{"en la página", "BORRADOR", "Encabezado", "25"}));
     EXPECT_EQ(pages[1][3].y, 200);
 }
@@ -382,11 +384,12 @@ TEST(GenerationShapeTest, ShapesAndPicturesGoIntoThePagesButNotToTheFilters)
     EXPECT_EQ(filter.Protocol(), QStringLiteral("S N E F"));
     ASSERT_TRUE(report.PreparePrint());
     std::vector<qr::ItemKind> kinds;
-    for (const qr::PageItem& item : report.QRPrinter()->Page(1).Items()) kinds.push_back(item.kind);
+    for (const qr::PageItem& item : report.QRPrinter()->Page(1).Items())
+        kinds.push_back(item.kind);
     using K = qr::ItemKind;
     // Record 1: rectangle, line, picture, photo, the band's bottom line; record 2 has no photo.
-    EXPECT_EQ(kinds, (std::vector<K>{K::Rect, K::Line, K::Image, K::Image, K::Line, K::Rect, K::Line, K::Image,
-                                     K::Line}));
+    EXPECT_EQ(kinds, (std::vector<K>{K::Rect, K::Line, K::Image, K::Image, K::Line, K::Rect, K::Line,
+                                     K::Image, K::Line}));
     const qr::PageItem& placed = report.QRPrinter()->Page(1).At(2);
     EXPECT_NEAR(placed.rect.width(), 48 * 254 / 96.0, 1e-9);
     EXPECT_EQ(image->Width(), 48);

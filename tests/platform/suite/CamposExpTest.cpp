@@ -42,8 +42,7 @@ protected:
         const ModalAnswer chooser("FrmCamposExp", [&](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), "Campos a Exportar");
             user(dialog);
-            if (QApplication::activeModalWidget() == dialog)
-                ADD_FAILURE() << "the chooser is still open";
+            if (QApplication::activeModalWidget() == dialog) ADD_FAILURE() << "the chooser is still open";
         });
         PStGn_CamposExp(nullptr, &set, campos, ok, "U");
         EXPECT_TRUE(chooser.Answered()) << "the chooser did not show";

@@ -1,10 +1,10 @@
 // The Excel exporter against workbooks read back by openpyxl.
 
 #include "platform/suite/ExcelExport.h"
-#include "platform/suite/ReadWorkbook.h"
-#include "platform/db/MemoryDataSet.h"
-#include "platform/vcl/Exception.h"
 #include "platform/db/FileSizeLimit.h"
+#include "platform/db/MemoryDataSet.h"
+#include "platform/suite/ReadWorkbook.h"
+#include "platform/vcl/Exception.h"
 
 #include <QDir>
 #include <QFile>
@@ -315,7 +315,8 @@ QStringList scratchHandles()
 {
     QStringList open;
     const QDir descriptors("/proc/self/fd");
-    for (const QString& name : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const QString file = QFile::symLinkTarget(descriptors.filePath(name));
         if (file.contains("/nuvrel-libro-")) open << file;
     }
@@ -367,10 +368,8 @@ TEST(ExcelExportWorkbooks, OnlyTheTemporaryFoldersWorkbooksOlderThanADayGoAtTheE
         qint64 ageSeconds;
         bool goes;
     } cases[] = {
-        {"Exportar-viejo.xlsx", 25 * 3600, true},
-        {"Exportar-reciente.xlsx", 23 * 3600, false},
-        {"Exportar-hoy.xlsx", 0, false},
-        {"Informe-viejo.xlsx", 48 * 3600, false},
+        {"Exportar-viejo.xlsx", 25 * 3600, true}, {"Exportar-reciente.xlsx", 23 * 3600, false},
+        {"Exportar-hoy.xlsx", 0, false},          {"Informe-viejo.xlsx", 48 * 3600, false},
         {"Exportar-viejo.xls", 48 * 3600, false},
     };
     for (const auto& c : cases) {

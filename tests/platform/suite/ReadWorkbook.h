@@ -44,7 +44,8 @@ public:
     ~CapturedWorkbooks()
     {
         suite::TvxExcelExport::SetDefaultOpener(previous_);
-        for (const QString& path : Opened) QFile::remove(path);
+        for (const QString& path : Opened)
+            QFile::remove(path);
     }
     CapturedWorkbooks(const CapturedWorkbooks&) = delete;
     CapturedWorkbooks& operator=(const CapturedWorkbooks&) = delete;

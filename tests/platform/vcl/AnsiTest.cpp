@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct AnsiCase {
     const char* utf8;
@@ -12,8 +13,8 @@ struct AnsiCase {
 };
 
 const AnsiCase ansiCases[] = {
-    {"ñ", 0xF1}, {"Ñ", 0xD1}, {"€", 0x80}, {"á", 0xE1}, {"ü", 0xFC}, {"A", 0x41},
-    {"Ā", -1},  // Latin A with macron: outside the code page
+    {"ñ", 0xF1}, {"Ñ", 0xD1}, {"€", 0x80}, {"á", 0xE1},
+    {"ü", 0xFC}, {"A", 0x41}, {"Ā", -1}, // Latin A with macron: outside the code page
     {"中", -1},
 };
 
@@ -35,7 +36,8 @@ TEST(Ansi, KnownCharactersAndOneOutsideTheCodePage)
 TEST(Ansi, AllCodesRoundTripToDistinctCharacters)
 {
     QByteArray all;
-    for (int code = 0; code < 256; ++code) all.append(static_cast<char>(code));
+    for (int code = 0; code < 256; ++code)
+        all.append(static_cast<char>(code));
     const QString text = vcl::FromAnsi(all);
     ASSERT_EQ(text.size(), 256);
     EXPECT_EQ(vcl::ToAnsi(text), all);

@@ -14,7 +14,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 // The different roads by which an event handler runs inside the loop.
 struct Road {
@@ -23,7 +24,8 @@ struct Road {
     std::function<void(const std::function<void()>& handler)> run;
 };
 
-class ThrowingObject : public QObject {
+class ThrowingObject : public QObject
+{
 public:
     std::function<void()> handler;
 
@@ -77,7 +79,8 @@ const Road roads[] = {
      }},
 };
 
-class Bridge : public VclTest {
+class Bridge : public VclTest
+{
 protected:
     void SetUp() override
     {
@@ -226,7 +229,8 @@ TEST_F(VclTest, TerminateInsideTheLoopEndsIt)
     EXPECT_TRUE(visibleWhenAsked);
 }
 
-class Hints : public VclTest {
+class Hints : public VclTest
+{
 protected:
     void SetUp() override
     {

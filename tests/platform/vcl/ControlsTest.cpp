@@ -11,7 +11,8 @@
 
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 int overrideDepth()
 {
@@ -54,7 +55,8 @@ TEST(ScreenCursor, WaitCursorPutsBackWhatWasThereHoweverItsScopeEnds)
     EXPECT_EQ(overrideDepth(), 0);
 }
 
-class SignInLike : public TForm {
+class SignInLike : public TForm
+{
 public:
     SignInLike()
     {

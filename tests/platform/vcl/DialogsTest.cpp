@@ -1,5 +1,5 @@
-#include "VclFixture.h"
 #include "support/ModalDialog.h"
+#include "VclFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,7 +8,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 
 TEST_F(VclTest, EachKindOfBoxIsRecordedWithItsTypeCaptionTextAndButtons)
 {
@@ -64,7 +65,8 @@ TEST_F(VclTest, BeepsAreCounted)
 }
 
 // Without an answerer a real box is shown modally; a person is played by a timer.
-class RealBox : public ::testing::Test {
+class RealBox : public ::testing::Test
+{
 protected:
     void TearDown() override { vcl::MessageBoxes::SetAnswerer({}); }
 
@@ -76,7 +78,8 @@ protected:
             seen_ = true;
             text_ = box->text();
             icon_ = box->icon();
-            for (QAbstractButton* b : box->buttons()) captions_ << b->text();
+            for (QAbstractButton* b : box->buttons())
+                captions_ << b->text();
             captions_.sort();
             act(box);
         };

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 struct ReadCase {
     const char* name;
@@ -45,16 +46,16 @@ TEST(IniFile, ReadsWithWindowsProfileRules)
     for (const ReadCase& c : readCases) {
         SCOPED_TRACE(c.name);
         const TIniFile ini = TIniFile::FromText(QString::fromUtf8(c.text));
-        const QString got = ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key),
-                                           QStringLiteral("<none>"));
+        const QString got =
+            ini.ReadString(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("<none>"));
         EXPECT_EQ(got, QString::fromUtf8(c.expected));
     }
 }
 
 TEST(IniFile, KeepsFileOrderOfSectionsAndKeys)
 {
-    const TIniFile ini = TIniFile::FromText(
-        QStringLiteral("[Zeta]\nz=1\n[Alfa]\nm=1\nb=2\n[zeta]\na=3\n[Media]\n"));
+    const TIniFile ini =
+        TIniFile::FromText(QStringLiteral("[Zeta]\nz=1\n[Alfa]\nm=1\nb=2\n[zeta]\na=3\n[Media]\n"));
     EXPECT_EQ(ini.ReadSections(), (QStringList{"Zeta", "Alfa", "Media"}));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("ZETA")), (QStringList{"z", "a"}));
     EXPECT_EQ(ini.ReadSectionValues(QStringLiteral("alfa")), (QStringList{"m=1", "b=2"}));
@@ -66,8 +67,8 @@ TEST(IniFile, KeepsFileOrderOfSectionsAndKeys)
 
 TEST(IniFile, SectionValuesAreLookedUpByNameWithoutRegardToCase)
 {
-    const TIniFile ini = TIniFile::FromText(
-        QStringLiteral("[FechaQBE]\nPOSTGRESQL ANSI=yyyy-mm-dd\nORACLE=dd/mm/yyyy\n"));
+    const TIniFile ini =
+        TIniFile::FromText(QStringLiteral("[FechaQBE]\nPOSTGRESQL ANSI=yyyy-mm-dd\nORACLE=dd/mm/yyyy\n"));
     const QStringList lines = ini.ReadSectionValues(QStringLiteral("fechaqbe"));
     EXPECT_EQ(ValueOfName(lines, QStringLiteral("postgresql ansi")), QStringLiteral("yyyy-mm-dd"));
     EXPECT_EQ(ValueOfName(lines, QStringLiteral("Oracle")), QStringLiteral("dd/mm/yyyy"));
@@ -82,7 +83,8 @@ TEST(IniFile, ReadsIntegersWithADefault)
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("s"), QStringLiteral("falta"), 7), 7);
 }
 
-class IniFileOnDisk : public ::testing::Test {
+class IniFileOnDisk : public ::testing::Test
+{
 protected:
     QString write(const QString& name, const QByteArray& bytes)
     {

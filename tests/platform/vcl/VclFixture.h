@@ -10,7 +10,8 @@
 #include <vector>
 
 // Sets an environment variable for its lifetime.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(const char* name, const QByteArray& value)
         : name_(name), had_(qEnvironmentVariableIsSet(name)), previous_(qgetenv(name))
@@ -33,7 +34,8 @@ private:
     QByteArray previous_;
 };
 
-class VclTest : public ::testing::Test {
+class VclTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
