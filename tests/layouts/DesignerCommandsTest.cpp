@@ -2,6 +2,7 @@
 // the page and printer set-up keeping its choice, where the save dialog starts, the tool bar's
 // pictures, and the colours of a layout in the preview, the print and the files saved from it.
 
+#include "DesignerWindowFixture.h"
 #include "layouts/Reportdb.h"
 
 #include "filters/JxQrPdf.h"
@@ -33,39 +34,17 @@ namespace
 
 using namespace qrd;
 
-class DesignerCommandsTest : public ::testing::Test
+class DesignerCommandsTest : public DesignerWindowTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
         qputenv("NUVREL_CONFIG", dir.filePath(QStringLiteral("config")).toUtf8());
-        vcl::MessageBoxes::SetAnswerer([this](const vcl::MessageRecord& box) {
-            boxes << box.text;
-            return mrOk;
-        });
-        vcl::FileDialogs::SetChooser(
-            [this](const vcl::FileDialogRequest& request) -> std::optional<vcl::FileDialogAnswer> {
-                proposals << request.fileName;
-                if (saveAs.isEmpty()) return std::nullopt;
-                return vcl::FileDialogAnswer{saveAs, 1};
-            });
-        TOpenDialog::SetChooser(
-            [this](const vcl::FileDialogRequest&) -> std::optional<vcl::FileDialogAnswer> {
-                if (openName.isEmpty()) return std::nullopt;
-                return vcl::FileDialogAnswer{openName, 1};
-            });
-        TDesignDialog::SetShowHook([](TDesignDialog&) { return mrCancel; });
-        form = std::make_unique<TRepFormDB>();
+        DesignerWindowTest::SetUp();
     }
     void TearDown() override
     {
-        form.reset();
-        vcl::MessageBoxes::SetAnswerer({});
-        vcl::FileDialogs::SetChooser({});
-        TOpenDialog::SetChooser({});
-        TDesignDialog::SetShowHook({});
-        TRepFormDB::PrinterNames = [] { return QPrinterInfo::availablePrinterNames(); };
+        DesignerWindowTest::TearDown();
         qunsetenv("NUVREL_CONFIG");
     }
 
@@ -89,13 +68,6 @@ protected:
     }
 
     QAction* command(const char* name) { return form->findChild<QAction*>(QLatin1String(name)); }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TRepFormDB> form;
-    QStringList boxes;
-    QStringList proposals;
-    QString saveAs;
-    QString openName;
 };
 
 TEST_F(DesignerCommandsTest, PasteIsOfferedAsSoonAsTheClipboardHoldsElements)

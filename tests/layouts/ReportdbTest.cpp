@@ -3,6 +3,7 @@
 // class, and a layout designed through mouse events that prints the same texts at the same places.
 
 #include "layouts/Reportdb.h"
+#include "DesignerWindowFixture.h"
 
 #include "platform/vcl/Dialogs.h"
 
@@ -24,39 +25,9 @@ namespace
 
 using namespace qrd;
 
-class ReportdbTest : public ::testing::Test
+class ReportdbTest : public DesignerWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        vcl::MessageBoxes::SetAnswerer([this](const vcl::MessageRecord& box) {
-            boxes.push_back(box.text);
-            return answer;
-        });
-        vcl::FileDialogs::SetChooser(
-            [this](const vcl::FileDialogRequest&) -> std::optional<vcl::FileDialogAnswer> {
-                if (saveAs.isEmpty()) return std::nullopt;
-                return vcl::FileDialogAnswer{saveAs, 1};
-            });
-        TOpenDialog::SetChooser(
-            [this](const vcl::FileDialogRequest&) -> std::optional<vcl::FileDialogAnswer> {
-                if (openName.isEmpty()) return std::nullopt;
-                return vcl::FileDialogAnswer{openName, 1};
-            });
-        TDesignDialog::SetShowHook([](TDesignDialog&) { return mrCancel; });
-        form = std::make_unique<TRepFormDB>();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        vcl::MessageBoxes::SetAnswerer({});
-        vcl::FileDialogs::SetChooser({});
-        TOpenDialog::SetChooser({});
-        TDesignDialog::SetShowHook({});
-        DesignRoutines() = DefaultDesignRoutines();
-    }
-
     QString layoutFile(const QString& name)
     {
         const QString file = dir.filePath(name);
@@ -64,13 +35,6 @@ protected:
         other.QRepDesigner1->SaveReport(file);
         return file;
     }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TRepFormDB> form;
-    std::vector<QString> boxes;
-    int answer = mrOk;
-    QString saveAs;
-    QString openName;
 };
 
 TEST(ReportdbZoom, StepsAsTheTableSays)
@@ -178,7 +142,7 @@ TEST_F(ReportdbTest, CloseGuardAnswers)
         EXPECT_EQ(form->close(), c.closes) << c.answer << c.saveAs;
         EXPECT_EQ(QFile::exists(named), c.saved);
         if (c.modified) {
-            ASSERT_EQ(boxes.size(), 1u);
+            ASSERT_EQ(boxes.size(), 1);
             EXPECT_EQ(boxes[0], QStringLiteral("Grabar reporte ?")); // never named
         } else
             EXPECT_TRUE(boxes.empty());
@@ -225,7 +189,7 @@ TEST_F(ReportdbTest, NewClearsAndRunsTheExpertWithoutAsking)
     EXPECT_TRUE(form->QRepDesigner1->Modified()); // what the expert built asks before it is lost
     answer = mrCancel;
     form->NewMIClick();
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0], QStringLiteral("Usted no ha grabado el reporte actual! Continuar ?"));
     EXPECT_EQ(form->QuickReport->BandCount(), 2);
 }

@@ -1,5 +1,6 @@
 #include "platform/files/Cells.h"
 
+#include "platform/files/Values.h"
 #include "platform/vcl/Ansi.h"
 
 #include <QDateTime>
@@ -117,22 +118,6 @@ size_t putTime(char* out, const QTime& time)
     return static_cast<size_t>(at - out);
 }
 
-bool isIntegerType(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 Cell keptIn(QByteArray& buffer, size_t length)
 {
     buffer.truncate(static_cast<qsizetype>(length));
@@ -187,7 +172,8 @@ Cell CellOf(const QVariant& value, QByteArray& buffer)
         buffer = value.toByteArray();
         return {std::string_view(buffer.constData(), static_cast<size_t>(buffer.size())), false};
     default:
-        if (isIntegerType(value))
+        // An unsigned 64-bit value may pass a signed one: it goes by its text.
+        if (IsIntegerValue(value) && value.typeId() != QMetaType::ULongLong)
             return keptIn(buffer,
                           static_cast<size_t>(std::to_chars(out, end, value.toLongLong()).ptr - out));
         buffer = value.toString().toUtf8();

@@ -16,10 +16,7 @@
 namespace files
 {
 
-namespace
-{
-
-bool isIntegerType(const QVariant& value)
+bool IsIntegerValue(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -36,12 +33,10 @@ bool isIntegerType(const QVariant& value)
     }
 }
 
-} // namespace
-
 std::optional<bool> ToBool(const QVariant& value)
 {
     if (value.typeId() == QMetaType::Bool) return value.toBool();
-    if (isIntegerType(value)) {
+    if (IsIntegerValue(value)) {
         const qint64 n = value.toLongLong();
         if (n == 0 || n == 1) return n == 1;
         return std::nullopt;

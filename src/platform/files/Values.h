@@ -15,6 +15,8 @@
 namespace files
 {
 
+// Whether the value is held as an integer of any width.
+bool IsIntegerValue(const QVariant& value);
 std::optional<bool> ToBool(const QVariant& value);
 
 // Text of the given code page: 1252 (and any page this layer does not know) through the program's
