@@ -65,8 +65,12 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
     reading_ = reading;
     connection_ = reading->connection;
     try {
-        step.Run(connection_, "DECLARE " + name_ + " SCROLL CURSOR FOR " + statement, values,
+        // The rows come in the same order should a scrolling cursor take over: a scan of a table
+        // starts at its beginning, not where another scan of it is.
+        step.Run(connection_, "SET LOCAL synchronize_seqscans = off", {}, statementForErrors_);
+        step.Run(connection_, "DECLARE " + name_ + " NO SCROLL CURSOR FOR " + statement, values,
                  statementForErrors_);
+        scrolls_ = false;
     } catch (const EDBEngineError& error) {
         if (!notACursorStatement(error)) throw;
         endOnServer();
@@ -116,6 +120,7 @@ void TPgCursor::countInSnapshot() const
         // running the cursor to its end; a fault of the statement itself shows there again.
     }
     run(step, "ROLLBACK TO SAVEPOINT nuvrel_cuenta");
+    scrollBack();
     serverNext_ = -1;
     run(step, "MOVE ABSOLUTE 0 IN " + name_);
     run(step, "MOVE FORWARD ALL IN " + name_);
@@ -264,6 +269,7 @@ void TPgCursor::Close()
     statement_.clear();
     values_.clear();
     snapshot_.clear();
+    scrolls_ = true;
     serverNext_ = 0;
     sent_ = -1;
     open_ = false;
@@ -278,12 +284,31 @@ std::unique_ptr<TPgResult> TPgCursor::fetchRows(int first) const
     if (sent_ == first) return receiveSent();
     if (sent_ >= 0) receiveSent(); // another block was on its way
     TPgResult moved;
-    if (serverNext_ != first) run(moved, "MOVE ABSOLUTE " + QByteArray::number(first) + " IN " + name_);
+    if (!scrolls_ && serverNext_ >= 0 && first > serverNext_)
+        run(moved, "MOVE FORWARD " + QByteArray::number(first - serverNext_) + " IN " + name_);
+    else if (serverNext_ != first) {
+        scrollBack();
+        run(moved, "MOVE ABSOLUTE " + QByteArray::number(first) + " IN " + name_);
+    }
     serverNext_ = -1; // unknown should the fetch fail
     auto rows = std::make_unique<TPgResult>();
     run(*rows, fetchStatement());
     serverNext_ = first + rows->RowCount();
     return rows;
+}
+
+// Same statement, same snapshot, same plan with its rows kept: the same rows in the same order.
+void TPgCursor::scrollBack() const
+{
+    if (scrolls_) return;
+    const QByteArray scrolling = name_ + "_s";
+    TPgResult step;
+    step.Run(connection_, "DECLARE " + scrolling + " SCROLL CURSOR FOR " + statement_, values_,
+             statementForErrors_);
+    run(step, "CLOSE " + name_);
+    name_ = scrolling;
+    scrolls_ = true;
+    serverNext_ = 0;
 }
 
 QByteArray TPgCursor::fetchStatement() const

@@ -91,6 +91,7 @@ private:
     void sendNext(int first) const;
     std::unique_ptr<TPgResult> receiveSent() const;
     TBlock fetchBlock(int first) const;
+    void scrollBack() const;
     void checkBlock(const TBlock& block) const;
     void fetchAhead(int first) const;
     TBlock takeAhead(int first) const;
@@ -102,7 +103,10 @@ private:
 
     PGconn* connection_ = nullptr;          // while the server holds the cursor
     TReadingConnection* reading_ = nullptr; // while lent to this cursor
-    QByteArray name_;
+    mutable QByteArray name_;
+    // A cursor read only forward is planned without keeping its rows for a way back; the first read
+    // backwards declares one that keeps them.
+    mutable bool scrolls_ = true;
     QString statementForErrors_;
     bool open_ = false;
     std::vector<TPgResult::TColumn> columns_;

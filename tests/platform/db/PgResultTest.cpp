@@ -207,6 +207,28 @@ TEST_P(FetchOnDemandTest, EveryRowOfALongResultInAnyOrder)
     EXPECT_EQ(OpenOnServer(), 0);
 }
 
+// A join without an order: going back past the kept blocks gives the rows the forward reading gave,
+// at the same places.
+TEST_P(FetchOnDemandTest, GoingBackGivesTheRowsInTheOrderTheyCameForward)
+{
+    const QString left = Table("adelante", 30000);
+    const QString right = Table("atras", 30000);
+    Query("update " + right + " set g = 30001 - g")->ExecSQL();
+    auto query = OnDemand(
+        QStringLiteral("select a.g, b.g * 3 as t from %1 a join %2 b on b.g = a.g").arg(left, right));
+    query->Open();
+    std::vector<int> forward;
+    for (query->First(); !query->Eof(); query->Next())
+        forward.push_back(query->Fields(0)->AsInteger());
+    ASSERT_EQ(forward.size(), 30000u);
+    for (const int row : {0, 29999, 5, 12345, 4096, 20000, 1}) {
+        EXPECT_EQ(query->ValueAt(row, 0).toInt(), forward[static_cast<size_t>(row)]) << row;
+        EXPECT_EQ(query->ValueAt(row, 1).toInt(), 3 * forward[static_cast<size_t>(row)]) << row;
+    }
+    query->Close();
+    EXPECT_EQ(OpenOnServer(), 0);
+}
+
 TEST_P(FetchOnDemandTest, AShortResultLeavesNothingOpenOnTheServer)
 {
     for (const int rows : {10, TPgCursor::kBlockRows}) {
