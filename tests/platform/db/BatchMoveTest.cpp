@@ -292,7 +292,9 @@ TEST_P(RowsThatFail, HalfWayLeaveNoTableAndTheOldOneAsItWas)
     database_.OwnReadingConnection = true;
     query_.FetchOnDemand = true;
     open("select n, 'Fila ' || n as nombre, 100 / (n - 9000) as cociente from generate_series(1, 12000) n");
-    ASSERT_EQ(query_.RecordCount(), 12000);
+    // The count is not asked: the blocks read ahead may already have failed on the server, and a
+    // count after that fails with them.
+    ASSERT_EQ(query_.Fields(0)->AsInteger(), 1);
     const QString old = dir_.filePath(GetParam() == TableFormat::Text      ? "t.txt"
                                       : GetParam() == TableFormat::Paradox ? "t.db"
                                                                            : "t.dbf");

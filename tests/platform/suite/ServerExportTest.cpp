@@ -111,7 +111,8 @@ TEST(ServerExport, RowsThatFailHalfWayLeaveTheOldWorkbook)
     query.FetchOnDemand = true;
     query.SQL() << "select n, 100 / (n - 9000) as cociente from generate_series(1, 12000) n";
     query.Open();
-    ASSERT_EQ(query.RecordCount(), 12000);
+    // Not counted: the blocks read ahead may already have failed, and a count after that fails too.
+    ASSERT_EQ(query.Fields(0)->AsInteger(), 1);
 
     QTemporaryDir dir;
     const QString file = dir.filePath("libro.xlsx");
