@@ -79,6 +79,7 @@ void TBatchMove::Execute()
     std::vector<QByteArray> converted(static_cast<size_t>(columns));
     // To the last row without the count, which a result on the server would run the statement for.
     int record = 0;
+    const TReadingThrough reading(*source_);
     for (; source_->HasRow(record); ++record) {
         for (int column = 0; column < columns; ++column) {
             files::Cell& cell = row[static_cast<size_t>(column)];

@@ -213,6 +213,8 @@ protected:
     virtual bool hasRow(int row) const { return row < recordCount(); }
     virtual QVariant valueAt(int row, int column) const = 0;
     virtual bool serverText(int, int, std::string_view&, bool&) const { return false; }
+    virtual bool startReadingThrough() const { return false; }
+    virtual void endReadingThrough() const {}
 
     // Row storage for editable data sets; values come converted, one per field.
     virtual bool canModify() const { return false; }
@@ -230,6 +232,7 @@ protected:
 
 private:
     friend class TField;
+    friend class TReadingThrough;
     QVariant currentValue(int column) const;
     void setCurrentValue(int column, const QVariant& value);
     void moveTo(int row);
@@ -251,6 +254,31 @@ private:
     std::vector<QVariant> buffer_;
     int insertRow_ = 0;
     bool modified_ = false;
+};
+
+// Held by a reader that takes every row of a data set once, in order, from the first, with nothing
+// else reading them meanwhile (an export): a long result on the server can then send its rows in
+// one run of its statement, which the server may share among several processes. Rows the
+// statement's ORDER BY leaves tied may then come in another order than the data set shows them.
+class TReadingThrough
+{
+public:
+    explicit TReadingThrough(const TDataSet& dataSet)
+        : dataSet_(dataSet), on_(dataSet.Active() && dataSet.startReadingThrough())
+    {
+    }
+    ~TReadingThrough()
+    {
+        if (on_) dataSet_.endReadingThrough();
+    }
+    TReadingThrough(const TReadingThrough&) = delete;
+    TReadingThrough& operator=(const TReadingThrough&) = delete;
+    // Whether the rows come in a run of their own.
+    bool InOneRun() const { return on_; }
+
+private:
+    const TDataSet& dataSet_;
+    bool on_;
 };
 
 } // namespace db

@@ -68,6 +68,8 @@ std::optional<bool> TPgCursor::openInTransaction(TReadingConnection* reading, co
         // The rows come in the same order should a scrolling cursor take over: a scan of a table
         // starts at its beginning, not where another scan of it is.
         step.Run(connection_, "SET LOCAL synchronize_seqscans = off", {}, statementForErrors_);
+        // Compiling the plan of the whole result costs more than making its first rows.
+        step.Run(connection_, "SET LOCAL jit = off", {}, statementForErrors_);
         step.Run(connection_, "DECLARE " + name_ + " NO SCROLL CURSOR FOR " + statement, values,
                  statementForErrors_);
         scrolls_ = false;
@@ -165,29 +167,37 @@ int TPgCursor::RowCount()
     } else {
         settleAhead(); // may find the end
     }
-    if (!counted_ && sent_ >= 0) {
-        // The block on its way is kept; should it fail, the count fails with its failure.
-        const int first = sent_;
-        try {
-            std::unique_ptr<TPgResult> rows = receiveSent();
-            TBlock block{first, rows->RowCount(), std::move(rows)};
-            checkBlock(block);
-            keep(std::move(block));
-        } catch (const std::exception&) {
-            if (!aheadFailure_) aheadFailure_ = std::current_exception();
-        }
-    }
+    // The block on its way is kept; should it fail, the count fails with its failure.
+    if (!counted_) keepSent();
     if (!counted_) {
         if (aheadFailure_) std::rethrow_exception(aheadFailure_);
+        // The connection is the reader's.
+        if (through_.running)
+            throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
         countInSnapshot();
         counted_ = true;
     }
-    // One block holds them all: the server's side is not needed any more.
-    if (rowCount_ <= kBlockRows) {
+    // One block holds them all: the server's side is not needed any more (once a reader's run is
+    // over).
+    if (rowCount_ <= kBlockRows && !through_.on) {
         settleAhead();
         endOnServer();
     }
     return rowCount_;
+}
+
+void TPgCursor::keepSent() const
+{
+    if (sent_ < 0) return;
+    const int first = sent_;
+    try {
+        std::unique_ptr<TPgResult> rows = receiveSent();
+        TBlock block{first, rows->RowCount(), std::move(rows)};
+        checkBlock(block);
+        keep(std::move(block));
+    } catch (const std::exception&) {
+        if (!aheadFailure_) aheadFailure_ = std::current_exception();
+    }
 }
 
 bool TPgCursor::HasRow(int row)
@@ -258,6 +268,7 @@ void TPgCursor::endOnServer()
 
 void TPgCursor::Close()
 {
+    EndReadingThrough();
     settleAhead();
     aheadFailure_ = nullptr;
     endOnServer();
@@ -319,7 +330,7 @@ QByteArray TPgCursor::fetchStatement() const
 // On the reading connection the server makes the next block while this one is converted.
 void TPgCursor::sendNext(int first) const
 {
-    if (!reading_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
+    if (through_.on || !reading_ || pastTheEnd(first) || serverNext_ != first || sent_ >= 0) return;
     if (TPgResult::Send(connection_, fetchStatement(), {})) sent_ = first;
 }
 
@@ -336,12 +347,167 @@ std::unique_ptr<TPgResult> TPgCursor::receiveSent() const
 
 TPgCursor::TBlock TPgCursor::fetchBlock(int first) const
 {
+    if (through_.on) return throughBlock(first);
     std::unique_ptr<TPgResult> rows = fetchRows(first);
     if (rows->Columns().size() != columns_.size())
         throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
     sendNext(first + kBlockRows);
     const int count = rows->RowCount();
     return {first, count, std::move(rows)};
+}
+
+bool TPgCursor::StartReadingThrough() const
+{
+    if (!open_ || !reading_ || !connection_ || through_.on) return false;
+    settleAhead();
+    keepSent();
+    if (aheadFailure_) return false; // the transaction is spent: the reads say why
+    // The run's first rows must be the ones the cursor gave; rows that have all come need no run.
+    if (!kept(0) || allKept()) return false;
+    TPgResult step;
+    try {
+        // A reader that stops half way cancels the run; the cursor outlives it.
+        run(step, "SAVEPOINT nuvrel_todas");
+    } catch (const EDBEngineError&) {
+        return false;
+    }
+    if (!TPgResult::Send(connection_, statement_, values_)) {
+        leaveThrough();
+        return false;
+    }
+    PQsetSingleRowMode(connection_);
+    through_.on = true;
+    through_.running = true;
+    through_.next = 0;
+    through_.cursorBlocks = std::move(blocks_);
+    blocks_.clear();
+    return true;
+}
+
+bool TPgCursor::kept(int first) const
+{
+    return std::any_of(blocks_.begin(), blocks_.end(),
+                       [first](const TBlock& b) { return b.first == first; });
+}
+
+bool TPgCursor::allKept() const
+{
+    if (!counted_) return false;
+    for (int first = 0; first < rowCount_; first += kBlockRows)
+        if (!kept(first)) return false;
+    return true;
+}
+
+void TPgCursor::EndReadingThrough() const
+{
+    if (!through_.on) return;
+    settleAhead();
+    if (through_.running) {
+        through_.running = false;
+        stopThrough();
+    }
+    // Whatever failed, failed in the run, not in the cursor.
+    aheadFailure_ = nullptr;
+    blocks_ = std::move(through_.cursorBlocks);
+    through_ = TThrough{};
+}
+
+// The run is cancelled unless all of it has come already; a server that is idle by then ignores
+// the cancel.
+void TPgCursor::stopThrough() const
+{
+    PQconsumeInput(connection_);
+    if (PQisBusy(connection_) == 1)
+        if (PGcancel* cancel = PQgetCancel(connection_)) {
+            char error[256];
+            PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+    while (PGresult* rest = PQgetResult(connection_))
+        PQclear(rest);
+    leaveThrough();
+}
+
+void TPgCursor::leaveThrough() const
+{
+    TPgResult step;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            run(step, "ROLLBACK TO SAVEPOINT nuvrel_todas");
+            run(step, "RELEASE SAVEPOINT nuvrel_todas");
+            return;
+        } catch (const EDBEngineError& error) {
+            // A cancel that came late hits the rollback instead.
+            if (error.SqlState() != QLatin1String("57014")) return; // a connection that is gone
+        }
+    }
+}
+
+// Runs on the fetching thread too, as fetchRows. The first block is read before any other, on the
+// reader's thread.
+TPgCursor::TBlock TPgCursor::throughBlock(int first) const
+{
+    if (first != through_.next || !through_.running)
+        throw EDatabaseError(QStringLiteral("The rows of the result are no longer available"));
+    auto rows = std::make_unique<TPgResult>();
+    bool ended = false;
+    try {
+        ended = rows->ReceiveRows(connection_, kBlockRows, statementForErrors_);
+    } catch (const EDBEngineError&) {
+        through_.running = false;
+        leaveThrough();
+        // A plan of its own can fail where the cursor's does not; past the first rows it is the
+        // reader's failure.
+        if (first == 0) return backToTheCursor();
+        throw;
+    }
+    through_.next += rows->RowCount();
+    if (ended) {
+        through_.running = false;
+        TPgResult step;
+        run(step, "RELEASE SAVEPOINT nuvrel_todas");
+    }
+    // Rows in another order, or values of functions that change from one call to the next: the
+    // cursor's rows are the ones shown.
+    if (first == 0 && !sameRows(*rows, *cursorBlock(0).values)) {
+        if (through_.running) {
+            through_.running = false;
+            stopThrough();
+        }
+        return backToTheCursor();
+    }
+    const int count = rows->RowCount();
+    return {first, count, std::move(rows)};
+}
+
+const TPgCursor::TBlock& TPgCursor::cursorBlock(int first) const
+{
+    return *std::find_if(through_.cursorBlocks.begin(), through_.cursorBlocks.end(),
+                         [first](const TBlock& b) { return b.first == first; });
+}
+
+bool TPgCursor::sameRows(const TPgResult& run, const TPgResult& cursor)
+{
+    if (run.RowCount() != cursor.RowCount() || run.Columns().size() != cursor.Columns().size()) return false;
+    const int columns = static_cast<int>(run.Columns().size());
+    for (int row = 0; row < run.RowCount(); ++row)
+        for (int column = 0; column < columns; ++column)
+            if (run.IsNull(row, column) != cursor.IsNull(row, column) ||
+                run.Text(row, column) != cursor.Text(row, column))
+                return false;
+    return true;
+}
+
+// The reader goes on with the cursor's rows, from its first block, which is handed back.
+TPgCursor::TBlock TPgCursor::backToTheCursor() const
+{
+    blocks_ = std::move(through_.cursorBlocks);
+    through_ = TThrough{};
+    const auto zero =
+        std::find_if(blocks_.begin(), blocks_.end(), [](const TBlock& b) { return b.first == 0; });
+    TBlock block = std::move(*zero);
+    blocks_.erase(zero);
+    return block;
 }
 
 void TPgCursor::checkBlock(const TBlock& block) const
@@ -360,7 +526,9 @@ void TPgCursor::checkBlock(const TBlock& block) const
 
 void TPgCursor::fetchAhead(int first) const
 {
-    if (!reading_ || !connection_ || pastTheEnd(first) || ahead_.block.valid()) return;
+    if ((through_.on && !through_.running) || !reading_ || !connection_ || pastTheEnd(first) ||
+        ahead_.block.valid())
+        return;
     ahead_.first = first;
     ahead_.block = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
 }
@@ -390,9 +558,14 @@ void TPgCursor::settleAhead() const
     }
 }
 
+// The first block stays: a reader through every row checks its run against it.
 void TPgCursor::keep(TBlock block) const
 {
-    if (blocks_.size() >= kBlocksKept) blocks_.pop_back();
+    if (blocks_.size() >= kBlocksKept) {
+        auto oldest = std::prev(blocks_.end());
+        if (oldest->first == 0 && oldest != blocks_.begin()) --oldest;
+        blocks_.erase(oldest);
+    }
     blocks_.push_front(std::move(block));
 }
 

@@ -62,6 +62,18 @@ public:
     // are read).
     bool Text(int row, int column, std::string_view& text, bool& null) const;
 
+    // For a reader that takes every row once, in order, from the first (an export), with nothing
+    // else reading them meanwhile. On the reading connection the statement then runs once more, in
+    // the cursor's snapshot and planned to give all its rows at once (the server may share the work
+    // among several processes), and its rows come in as they are made. Its first block must be the
+    // cursor's, value for value, or the reader goes on with the cursor's rows; past it, rows the
+    // ORDER BY leaves tied may come in another order than the cursor's. False when there is nothing
+    // to gain (a result the server holds, rows that have all come) or the cursor's first block is
+    // no longer kept: the rows are read as ever.
+    bool StartReadingThrough() const;
+    // Back to the cursor's rows, the run stopped where it is; never fails.
+    void EndReadingThrough() const;
+
 private:
     // The rows as the server's text: a value is converted when it is asked for, so that an
     // export that writes text never makes one, and a block costs a few allocations.
@@ -69,6 +81,13 @@ private:
         int first = 0;
         int rows = 0;
         std::unique_ptr<TPgResult> values;
+    };
+    // The statement's run for a reader that takes every row in order.
+    struct TThrough {
+        bool on = false;
+        bool running = false;           // rows of it are still to come
+        int next = 0;                   // the first row of its next block
+        std::list<TBlock> cursorBlocks; // back when the reader is done
     };
     // A block on its way while another one is read.
     struct TAhead {
@@ -91,6 +110,15 @@ private:
     void sendNext(int first) const;
     std::unique_ptr<TPgResult> receiveSent() const;
     TBlock fetchBlock(int first) const;
+    TBlock throughBlock(int first) const;
+    const TBlock& cursorBlock(int first) const;
+    static bool sameRows(const TPgResult& run, const TPgResult& cursor);
+    TBlock backToTheCursor() const;
+    bool kept(int first) const;
+    bool allKept() const;
+    void keepSent() const;
+    void stopThrough() const;
+    void leaveThrough() const;
     void scrollBack() const;
     void checkBlock(const TBlock& block) const;
     void fetchAhead(int first) const;
@@ -125,6 +153,7 @@ private:
     // Most recently used first.
     mutable std::list<TBlock> blocks_;
     mutable TAhead ahead_;
+    mutable TThrough through_;
     // The failure of a block fetched ahead before anyone asked for it. The transaction is spent with
     // it, so it is the answer to every later fetch, rather than the server's "transaction is aborted".
     mutable std::exception_ptr aheadFailure_;

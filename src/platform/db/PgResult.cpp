@@ -124,6 +124,33 @@ void TPgResult::Receive(PGconn* connection, const QString& statementForErrors, T
     }
 }
 
+bool TPgResult::ReceiveRows(PGconn* connection, int rows, const QString& statementForErrors)
+{
+    Clear();
+    while (RowCount() < rows) {
+        PGresult* result = PQgetResult(connection);
+        if (!result) return true;
+        TResultGuard guard{result};
+        if (PQresultStatus(result) == PGRES_SINGLE_TUPLE) {
+            if (!hasRows_) readColumns(result);
+            appendRow(result, 0);
+            continue;
+        }
+        if (PQresultStatus(result) == PGRES_TUPLES_OK) {
+            if (!hasRows_) readColumns(result);
+            continue; // the end; what follows is the null result
+        }
+        const EDBEngineError failure =
+            MakeEngineError(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)),
+                            QString::fromUtf8(PQresultErrorMessage(result)), statementForErrors);
+        while (PGresult* rest = PQgetResult(connection))
+            PQclear(rest);
+        Clear();
+        throw failure;
+    }
+    return false;
+}
+
 void TPgResult::readColumns(const PGresult* result)
 {
     hasRows_ = true;

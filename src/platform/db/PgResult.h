@@ -52,6 +52,10 @@ public:
     static bool Send(PGconn* connection, const QByteArray& statement,
                      const std::vector<std::optional<QByteArray>>& values);
     void Receive(PGconn* connection, const QString& statementForErrors, TReading reading);
+    // Part of the rows of a statement sent in single-row mode: up to `rows` of them. True when the
+    // statement has ended and the connection is free; false when more rows may follow. A failure
+    // frees the connection and raises EDBEngineError.
+    bool ReceiveRows(PGconn* connection, int rows, const QString& statementForErrors);
     void Clear();
 
     // Whether the statement gave rows (a SELECT, even of no row) rather than a command result.

@@ -500,6 +500,16 @@ int TQuery::RowsAffected() const
     return rowsAffected_;
 }
 
+bool TQuery::startReadingThrough() const
+{
+    return cursor_ && cursor_->IsOpen() && cursor_->StartReadingThrough();
+}
+
+void TQuery::endReadingThrough() const
+{
+    if (cursor_) cursor_->EndReadingThrough();
+}
+
 bool TQuery::serverText(int row, int column, std::string_view& text, bool& null) const
 {
     if (cursor_ && cursor_->IsOpen()) return cursor_->Text(row, column, text, null);

@@ -110,6 +110,8 @@ protected:
     bool hasRow(int row) const override;
     QVariant valueAt(int row, int column) const override;
     bool serverText(int row, int column, std::string_view& text, bool& null) const override;
+    bool startReadingThrough() const override;
+    void endReadingThrough() const override;
 
 private:
     friend class TDatabase;

@@ -322,6 +322,7 @@ public:
     {
         const int perSheet = std::clamp(exporter_.RowsPerSheet, 1, LXW_ROW_MAX - 1);
         startSheet();
+        const db::TReadingThrough reading(dataSet);
         for (int row = 0; dataSet.HasRow(row); ++row) {
             if (row > 0 && row % perSheet == 0) startSheet();
             const auto sheetRow = static_cast<lxw_row_t>(row % perSheet + 1);

@@ -355,6 +355,81 @@ TEST_P(FetchOnDemandTest, RowsChangedAfterTheOpenStayOut)
     EXPECT_EQ(query->ValueAt(9999, 0).toInt(), 10000);
 }
 
+// A reader through every row (an export) gets the rows of the open, in order, and the rows the
+// grid reads afterwards are the cursor's as before; a reader that stops half way, or whose rows
+// fail half way, leaves the cursor as it was, and another reader can start again.
+TEST_P(FetchOnDemandTest, AReaderThroughEveryRowLeavesTheCursorAsItWas)
+{
+    const QString table = Table("pasada", 30000);
+    auto query = OnDemand("select g, 1 / g as q from " + table + " where g > :DESDE order by g");
+    query->ParamByName("DESDE").SetValue(0);
+    query->Open();
+    Query("delete from " + table + " where g > 100")->ExecSQL();
+    const auto readThrough = [&](int stopAt) {
+        const TReadingThrough reading(*query);
+        EXPECT_EQ(reading.InOneRun(), Reading());
+        int row = 0;
+        for (; row < stopAt && query->HasRow(row); ++row)
+            if (query->ValueAt(row, 0).toInt() != row + 1) break;
+        return row;
+    };
+    const auto expectTheCursorsRows = [&] {
+        for (const int row : {4100, 29999, 0, 12288, 20000}) // forward, then back past the kept blocks
+            EXPECT_EQ(query->ValueAt(row, 0).toInt(), row + 1) << row;
+    };
+
+    EXPECT_EQ(readThrough(5000), 5000);
+    expectTheCursorsRows();
+    EXPECT_EQ(readThrough(INT_MAX), 30000);
+    EXPECT_TRUE(query->RecordCount() == 30000);
+    expectTheCursorsRows();
+
+    query->Close();
+
+    // Values that change from one call to the next: the reader gets the ones the cursor gave.
+    auto changing = OnDemand("select g, random() as r from generate_series(1, 30000) g");
+    changing->Open();
+    const double shown = changing->ValueAt(5, 1).toDouble();
+    {
+        const TReadingThrough reading(*changing);
+        EXPECT_EQ(changing->ValueAt(5, 1).toDouble(), shown);
+        int rows = 0;
+        while (changing->HasRow(rows))
+            ++rows;
+        EXPECT_EQ(rows, 30000);
+    }
+    changing->Close();
+
+    // A count asked for meanwhile, of a result of one full block.
+    auto full =
+        OnDemand(QStringLiteral("select g from generate_series(1, %1) g").arg(TPgCursor::kBlockRows));
+    full->Open();
+    {
+        const TReadingThrough reading(*full);
+        EXPECT_EQ(full->RecordCount(), TPgCursor::kBlockRows);
+        EXPECT_EQ(full->ValueAt(TPgCursor::kBlockRows - 1, 0).toInt(), TPgCursor::kBlockRows);
+    }
+    EXPECT_EQ(full->ValueAt(0, 0).toInt(), 1);
+    full->Close();
+
+    if (!Reading()) return; // a held cursor makes every row at the open, where a fault shows
+    auto failing = OnDemand("select g, 1 / (g - 25000) as q from generate_series(1, 30000) g");
+    failing->Open();
+    try {
+        const TReadingThrough reading(*failing);
+        for (int row = 0; failing->HasRow(row); ++row)
+            failing->ValueAt(row, 0);
+        FAIL() << "the division by zero was not reported";
+    } catch (const EDBEngineError& error) {
+        EXPECT_EQ(error.SqlState(), "22012") << error.what();
+    }
+    EXPECT_EQ(failing->ValueAt(24000, 0).toInt(), 24001); // the block before the fault's
+    EXPECT_EQ(failing->ValueAt(3, 0).toInt(), 4);
+    failing->Close();
+    EXPECT_EQ(OpenOnServer(), 0);
+    ExpectUsable();
+}
+
 // Dates and times as the server writes them come out as Qt reads those texts, whichever way the
 // rows are fetched.
 TEST_P(FetchOnDemandTest, DatesAndTimesReadAsQtReadsTheServersText)
