@@ -527,7 +527,7 @@ void TPgCursor::checkBlock(const TBlock& block) const
 void TPgCursor::fetchAhead(int first) const
 {
     if ((through_.on && !through_.running) || !reading_ || !connection_ || pastTheEnd(first) ||
-        ahead_.block.valid())
+        ahead_.block.valid() || kept(first))
         return;
     ahead_.first = first;
     ahead_.block = std::async(std::launch::async, [this, first] { return fetchBlock(first); });
