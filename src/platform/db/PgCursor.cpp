@@ -22,6 +22,11 @@ bool notACursorStatement(const EDBEngineError& error)
     return error.SqlState() == QLatin1String("42601") || error.SqlState() == QLatin1String("0A000");
 }
 
+template <class Blocks> auto blockAt(Blocks& blocks, int first)
+{
+    return std::find_if(blocks.begin(), blocks.end(), [first](const auto& b) { return b.first == first; });
+}
+
 } // namespace
 
 TPgCursor::~TPgCursor()
@@ -386,8 +391,7 @@ bool TPgCursor::StartReadingThrough() const
 
 bool TPgCursor::kept(int first) const
 {
-    return std::any_of(blocks_.begin(), blocks_.end(),
-                       [first](const TBlock& b) { return b.first == first; });
+    return blockAt(blocks_, first) != blocks_.end();
 }
 
 bool TPgCursor::allKept() const
@@ -482,8 +486,7 @@ TPgCursor::TBlock TPgCursor::throughBlock(int first) const
 
 const TPgCursor::TBlock& TPgCursor::cursorBlock(int first) const
 {
-    return *std::find_if(through_.cursorBlocks.begin(), through_.cursorBlocks.end(),
-                         [first](const TBlock& b) { return b.first == first; });
+    return *blockAt(through_.cursorBlocks, first);
 }
 
 bool TPgCursor::sameRows(const TPgResult& run, const TPgResult& cursor)
@@ -503,8 +506,7 @@ TPgCursor::TBlock TPgCursor::backToTheCursor() const
 {
     blocks_ = std::move(through_.cursorBlocks);
     through_ = TThrough{};
-    const auto zero =
-        std::find_if(blocks_.begin(), blocks_.end(), [](const TBlock& b) { return b.first == 0; });
+    const auto zero = blockAt(blocks_, 0);
     TBlock block = std::move(*zero);
     blocks_.erase(zero);
     return block;
@@ -572,8 +574,7 @@ void TPgCursor::keep(TBlock block) const
 const TPgCursor::TBlock& TPgCursor::blockOf(int row) const
 {
     const int first = row - row % kBlockRows;
-    for (auto block = blocks_.begin(); block != blocks_.end(); ++block) {
-        if (block->first != first) continue;
+    if (const auto block = blockAt(blocks_, first); block != blocks_.end()) {
         if (block != blocks_.begin()) blocks_.splice(blocks_.begin(), blocks_, block);
         return blocks_.front();
     }

@@ -31,6 +31,13 @@ quint32 endMark(const char* row, int column)
     return mark;
 }
 
+// The server's failure in a result, in the engine's form.
+EDBEngineError failureOf(const PGresult* result, const QString& statementForErrors)
+{
+    return MakeEngineError(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)),
+                           QString::fromUtf8(PQresultErrorMessage(result)), statementForErrors);
+}
+
 } // namespace
 
 PGconn* PostgresConnection(const QSqlDatabase& connection)
@@ -113,8 +120,7 @@ void TPgResult::Receive(PGconn* connection, const QString& statementForErrors, T
             PQputCopyEnd(connection, "COPY FROM STDIN is not available");
             break;
         default:
-            failure = MakeEngineError(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)),
-                                      QString::fromUtf8(PQresultErrorMessage(result)), statementForErrors);
+            failure = failureOf(result, statementForErrors);
             break;
         }
     }
@@ -140,9 +146,7 @@ bool TPgResult::ReceiveRows(PGconn* connection, int rows, const QString& stateme
             if (!hasRows_) readColumns(result);
             continue; // the end; what follows is the null result
         }
-        const EDBEngineError failure =
-            MakeEngineError(QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE)),
-                            QString::fromUtf8(PQresultErrorMessage(result)), statementForErrors);
+        const EDBEngineError failure = failureOf(result, statementForErrors);
         while (PGresult* rest = PQgetResult(connection))
             PQclear(rest);
         Clear();
